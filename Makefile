@@ -1,0 +1,50 @@
+# Thin wrapper over the CMake presets. `make test` works on a fresh machine.
+JOBS ?= $(shell nproc)
+
+.PHONY: all build deps host win32 win64 release test test-host test-wine demo bench fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+host: deps
+	@cmake --preset host >/dev/null
+	@cmake --build build/host -j $(JOBS)
+
+win32: deps
+	@cmake --preset win32 >/dev/null
+	@cmake --build build/win32 -j $(JOBS)
+
+win64: deps
+	@cmake --preset win64 >/dev/null
+	@cmake --build build/win64 -j $(JOBS)
+
+release: deps
+	@cmake --preset release >/dev/null
+	@cmake --build build/release -j $(JOBS)
+
+build: host win32 win64
+
+test-host: host
+	@cd build/host && ctest --output-on-failure -j $(JOBS)
+
+test-wine: win64
+	@scripts/wine-run cmd /c exit 0 >/dev/null 2>&1 || true
+	@cd build/win64 && WINEPREFIX=$(CURDIR)/build/wineprefix WINEDEBUG=-all ctest --output-on-failure
+	@tests/e2e/run-all
+
+test: build test-host test-wine
+
+demo: host
+	@examples/demo/run
+
+bench: release
+	@bench/run
+
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+
+clean:
+	rm -rf build

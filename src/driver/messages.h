@@ -1,0 +1,47 @@
+#pragma once
+// The message catalogue. Every text the program shows is fetched by number;
+// a number without text yields the empty string.
+enum MessageId : int {
+    MsgSelectDestination = 100,
+    MsgExtracting = 101,
+    MsgSkipping = 102,
+    MsgUnexpectedEnd = 103,
+    MsgHeaderCorrupt = 104,
+    MsgCommentHeaderCorrupt = 105,
+    MsgCommentCorrupt = 106,
+    MsgNotEnoughMemory = 107,
+    MsgUnknownMethod = 108,
+    MsgCannotOpen = 109,
+    MsgCannotCreate = 110,
+    MsgCannotCreateFolder = 111,
+    MsgEncryptedCrcFailed = 112,
+    MsgCrcFailed = 113,
+    MsgPackedCrcFailed = 114,
+    MsgWrongPassword = 115,
+    MsgWriteError = 116,
+    MsgReadError = 117,
+    MsgCloseError = 118,
+    MsgVolumeAbsent = 119,
+    MsgUnknownFormat = 120,
+    MsgExtractingFrom = 121,
+    MsgNextVolume = 123,
+    MsgArchiveHeaderCorrupt = 124,
+    MsgClose = 125,
+    MsgError = 126,
+    MsgErrorsEncountered = 127,
+    MsgBytes = 128,
+    MsgModifiedOn = 129,
+    MsgFolderNotAccessible = 130,
+    MsgFilesNotCreated = 131,
+    MsgFilesCorrupt = 132,
+    MsgAllFiles = 133,
+    MsgSeekError = 516,  // deliberately without text
+};
+
+// The catalogue text of a number (never translated), or "" when none.
+const char* catalogueText(int number);
+
+// The text of a number, translated when the user services supply a
+// translation. The result lives in one of eight rotating buffers and stays
+// valid until eight further calls.
+const char* loadText(int number);

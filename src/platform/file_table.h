@@ -1,0 +1,10 @@
+#pragma once
+// Registration of open files for the fatal-exit path (backends only).
+#include "platform/file.h"
+
+constexpr int kOpenFileTableSize = 256;
+
+void registerOpenFile(File* file);
+void unregisterOpenFile(File* file);
+// True while closeAllFiles runs: a failed close then keeps its table entry.
+bool closeAllFilesRunning();

@@ -1,0 +1,179 @@
+// POSIX backend of File. Narrow names are UTF-8 on this side.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include "driver/error_accounting.h"
+#include "driver/messages.h"
+#include "driver/user_services.h"
+#include "platform/file_table.h"
+
+File::File() {
+    fileName[0] = 0;
+    fileNameW[0] = 0;
+}
+
+File::~File() {
+    if (isOpen()) {
+        if (createdHere)
+            deleteFile();
+        else
+            close();
+    }
+}
+
+void File::storeNames(const char* name, const wchar_t* nameW) {
+    if (nameW != nullptr) {
+        std::wcsncpy(fileNameW, nameW, 1023);
+        fileNameW[1023] = 0;
+    } else {
+        fileNameW[0] = 0;
+    }
+    if (name != nullptr) {
+        std::strncpy(fileName, name, 1023);
+        fileName[1023] = 0;
+    } else {
+        fileName[0] = 0;
+    }
+}
+
+bool File::open(const char* name, const wchar_t* nameW, bool update, bool) {
+    int fd = ::open(name, (update ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    createdHere = false;
+    if (fd < 0) return false;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return false;
+    }
+    handle = fd;
+    storeNames(name, nameW);
+    registerOpenFile(this);
+    return true;
+}
+
+bool File::openWithReport(const char* name, const wchar_t* nameW) {
+    if (open(name, nameW, false, false)) return true;
+    openFailed(name);
+    return false;
+}
+
+bool File::create(const char* name, const wchar_t* nameW) {
+    int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    createdHere = true;
+    storeNames(name, nameW);
+    if (fd < 0) return false;
+    handle = fd;
+    registerOpenFile(this);
+    return true;
+}
+
+bool File::createWithReport(const char* name, const wchar_t* nameW) {
+    if (create(name, nameW)) return true;
+    raiseError(ExitCreate);
+    createFailed(name);
+    return false;
+}
+
+bool File::close() {
+    bool ok = true;
+    if (isOpen()) {
+        ok = ::close(static_cast<int>(handle)) == 0;
+        if (ok || !closeAllFilesRunning()) unregisterOpenFile(this);
+        handle = kInvalidHandle;
+        if (!ok && reportErrors) closeFailed(fileName);
+    }
+    closures++;
+    return ok;
+}
+
+bool File::deleteFile() {
+    if (isOpen()) close();
+    return ::unlink(fileName) == 0;
+}
+
+int64_t File::read(void* buffer, size_t count) {
+    ssize_t got;
+    do {
+        got = ::read(static_cast<int>(handle), buffer, count);
+    } while (got < 0 && errno == EINTR);
+    if (got >= 0) return got;
+    if (reportErrors) readFailed(fileName);
+    return -1;
+}
+
+void File::write(const void* buffer, size_t count) {
+    if (count == 0) return;
+    for (;;) {
+        const char* p = static_cast<const char*>(buffer);
+        size_t left = count;
+        while (left > 0) {
+            ssize_t put = ::write(static_cast<int>(handle), p, left);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) break;
+            p += put;
+            left -= static_cast<size_t>(put);
+        }
+        if (left == 0) return;
+        if (!reportErrors) return;
+        size_t written = count - left;
+        char message[2048];
+        std::snprintf(message, sizeof message, loadText(MsgWriteError), fileName);
+        if (!userServices().askWriteRetry(message)) writeFailed(fileName);
+        // Retry the whole buffer from where it began.
+        if (written > 0) seek(-static_cast<int64_t>(written), SeekOrigin::Current);
+    }
+}
+
+void File::seek(int64_t position, SeekOrigin origin) {
+    if (!isOpen()) return;
+    if (position < 0 && origin != SeekOrigin::Start) {
+        int64_t base = origin == SeekOrigin::Current ? tell() : length();
+        position += base;
+        origin = SeekOrigin::Start;
+    }
+    int whence = origin == SeekOrigin::Start ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+    if (::lseek(static_cast<int>(handle), position, whence) < 0 && reportErrors) seekFailed(fileName);
+}
+
+int64_t File::tell() {
+    off_t at = ::lseek(static_cast<int>(handle), 0, SEEK_CUR);
+    if (at < 0) {
+        if (reportErrors) seekFailed(fileName);
+        return -1;
+    }
+    return at;
+}
+
+int64_t File::length() {
+    struct stat st {};
+    if (fstat(static_cast<int>(handle), &st) != 0) return 0;
+    return st.st_size;
+}
+
+void File::setLength(int64_t size) {
+    if (ftruncate(static_cast<int>(handle), size) == 0) seek(0);
+}
+
+bool File::truncate() {
+    off_t at = ::lseek(static_cast<int>(handle), 0, SEEK_CUR);
+    return at >= 0 && ftruncate(static_cast<int>(handle), at) == 0;
+}
+
+bool File::isDevice() {
+    struct stat st {};
+    return fstat(static_cast<int>(handle), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+uint8_t File::getByte() {
+    uint8_t byte = 0;
+    return read(&byte, 1) == 1 ? byte : 0;
+}

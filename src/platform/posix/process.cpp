@@ -1,0 +1,22 @@
+#include "platform/process.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/clock.h"
+
+void exitProcess(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+uint32_t lastSystemError() { return static_cast<uint32_t>(errno); }
+void setLastSystemError(uint32_t value) { errno = static_cast<int>(value); }
+
+uint32_t tickCountMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000);
+}

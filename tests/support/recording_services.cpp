@@ -1,0 +1,73 @@
+#include "support/recording_services.h"
+
+#include <cstring>
+
+#include "driver/error_accounting.h"
+#include "driver/run_state.h"
+
+void RecordingServices::appendOutputLine(bool highlight, const char* text) { lines.push_back({highlight, text}); }
+
+void RecordingServices::setProgress(uint64_t total, uint64_t done) {
+    lastTotal = total;
+    lastDone = done;
+}
+
+bool RecordingServices::askPassword(char* password, const char* fileName) {
+    passwordQuestions++;
+    if (passwords.empty()) return UserServices::askPassword(password, fileName);
+    std::string answer = passwords.front();
+    passwords.erase(passwords.begin());
+    std::strncpy(password, answer.c_str(), 127);
+    password[127] = 0;
+    if (answer.empty()) runState().cancelState = 1;
+    return !answer.empty();
+}
+
+bool RecordingServices::askNextVolume(char* name) {
+    volumeQuestions++;
+    if (volumes.empty() || volumes.front().empty()) return false;
+    std::strncpy(name, volumes.front().c_str(), 1023);
+    name[1023] = 0;
+    volumes.erase(volumes.begin());
+    return true;
+}
+
+char RecordingServices::askOverwrite(char*, uint32_t, uint32_t) {
+    overwriteQuestions++;
+    if (overwriteAnswers.empty()) return 'N';
+    char answer = overwriteAnswers.front();
+    overwriteAnswers.erase(overwriteAnswers.begin());
+    if (answer == 'C') runState().cancelState = 1;
+    return answer;
+}
+
+std::vector<std::string> RecordingServices::errorLines() const {
+    std::vector<std::string> out;
+    for (const auto& line : lines)
+        if (line.highlight) out.push_back(line.text);
+    return out;
+}
+
+bool RecordingServices::hasLine(const std::string& text) const {
+    for (const auto& line : lines)
+        if (line.text == text) return true;
+    return false;
+}
+
+namespace {
+[[noreturn]] void throwingExit(int code) { throw ProcessExit{code}; }
+}  // namespace
+
+TestRun::TestRun() {
+    setUserServices(&services);
+    setProcessExitHook(throwingExit);
+    runState() = RunState{};
+    beginRun();
+}
+
+TestRun::~TestRun() {
+    setUserServices(nullptr);
+    setProcessExitHook(nullptr);
+    runState() = RunState{};
+    beginRun();
+}
