@@ -1,16 +1,94 @@
 #include "cli/ulk_command.h"
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
+
+#include "cli/ulk_options.h"
 
 namespace {
+
 constexpr const char* kVersion = "0.1.0";
+
+// Sizes such as 10m, 512k or 1g for --volume-size.
+uint64_t parseSize(const std::string& text) {
+    size_t used = 0;
+    uint64_t value = std::stoull(text, &used);
+    if (used < text.size()) {
+        switch (text[used] | 0x20) {
+        case 'k': value <<= 10; break;
+        case 'm': value <<= 20; break;
+        case 'g': value <<= 30; break;
+        default: throw CLI::ValidationError("--volume-size", "unknown unit in " + text);
+        }
+    }
+    return value;
 }
 
+}  // namespace
+
 int runUlkCommand(int argc, char** argv) {
-    CLI::App app{"ulk: list, test, extract and create ULK archives and installers"};
+    CLI::App app{"ulk: list, test, extract and create ULK archives and self-extracting installers"};
     app.set_version_flag("--version", kVersion);
     app.require_subcommand(1);
+
+    ListOptions list;
+    auto* l = app.add_subcommand("l", "List the entries of an archive");
+    l->add_option("ARCHIVE", list.archive, "Archive, self-extractor or first volume")->required();
+    l->add_option("-p,--password", list.password, "Password for encrypted headers");
+    l->add_flag("--json", list.json, "Print a JSON array of entries");
+
+    ExtractCommandOptions test;
+    test.testOnly = true;
+    auto* t = app.add_subcommand("t", "Test every entry: decompress and check CRCs, write nothing");
+    t->add_option("ARCHIVE", test.archive)->required();
+    t->add_option("-p,--password", test.password, "Password");
+
+    ExtractCommandOptions extract;
+    auto* x = app.add_subcommand("x", "Extract with full paths");
+    x->add_option("ARCHIVE", extract.archive)->required();
+    x->add_option("-C,--directory", extract.destination, "Destination folder (default: current)");
+    x->add_option("-p,--password", extract.password, "Password");
+    x->add_option("--overwrite", extract.overwrite, "Existing files: always, never or ask")
+        ->check(CLI::IsMember({"always", "never", "ask"}));
+
+    AddOptions add;
+    std::string volumeSize;
+    auto* a = app.add_subcommand("a", "Create an archive or, with --sfx, a self-extracting installer");
+    a->add_option("ARCHIVE", add.archive)->required();
+    a->add_option("PATH", add.paths, "Files and folders to add")->required();
+    a->add_option("-m,--method", add.method, "store, lz, ppm or best")
+        ->check(CLI::IsMember({"store", "lz", "ppm", "best"}));
+    a->add_option("--level", add.level, "Compression level 1..5")->check(CLI::Range(1, 5));
+    a->add_option("--ppm-order", add.ppmOrder, "PPM model order 2..64")->check(CLI::Range(2, 64));
+    a->add_option("--ppm-memory", add.ppmMemoryMb, "PPM model memory in MB 1..256")->check(CLI::Range(1, 256));
+    a->add_option("--filters", add.filters, "auto or none")->check(CLI::IsMember({"auto", "none"}));
+    a->add_option("-p,--password", add.password, "Encrypt entry data with this password");
+    a->add_flag("--encrypt-headers", add.encryptHeaders, "Also encrypt the headers (needs -p)");
+    a->add_option("--volume-size", volumeSize, "Split into volumes of this size (e.g. 10m)");
+    a->add_flag("--old-volume-names", add.oldVolumeNames, "Name volumes .ulk, .u00, .u01, ...");
+    a->add_flag("--solid", add.solid, "Solid archive");
+    a->add_option("--comment-file", add.commentFile, "Archive comment (the installer script)");
+    a->add_option("--sfx", add.sfxModule, "Self-extractor module to put in front of the archive");
+
+    app.allow_windows_style_options(false);
     CLI11_PARSE(app, argc, argv);
-    return 0;
+
+    list.passwordGiven = l->count("--password") > 0;
+    test.passwordGiven = t->count("--password") > 0;
+    extract.passwordGiven = x->count("--password") > 0;
+    if (*l) return runList(list);
+    if (*t) return runExtract(test);
+    if (*x) return runExtract(extract);
+    if (!volumeSize.empty()) {
+        try {
+            add.volumeSize = parseSize(volumeSize);
+        } catch (const std::exception&) {
+            std::fprintf(stderr, "ulk: bad --volume-size %s\n", volumeSize.c_str());
+            return 2;
+        }
+    }
+    if (add.encryptHeaders && add.password.empty()) {
+        std::fprintf(stderr, "ulk: --encrypt-headers needs a password (-p)\n");
+        return 2;
+    }
+    return runAdd(add);
 }

@@ -1,0 +1,42 @@
+#pragma once
+// Options of the ulk commands, filled by the argument parser.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ListOptions {
+    std::string archive;
+    std::string password;
+    bool passwordGiven = false;
+    bool json = false;
+};
+
+struct ExtractCommandOptions {
+    std::string archive;
+    std::string destination = ".";
+    std::string password;
+    bool passwordGiven = false;
+    std::string overwrite = "ask";  // always | never | ask
+    bool testOnly = false;          // ulk t
+};
+
+struct AddOptions {
+    std::string archive;
+    std::vector<std::string> paths;
+    std::string method = "lz";  // store | lz | ppm | best
+    int level = 3;              // 1..5
+    int ppmOrder = 6;
+    int ppmMemoryMb = 16;
+    std::string filters = "auto";  // auto | none
+    std::string password;
+    bool encryptHeaders = false;
+    uint64_t volumeSize = 0;       // 0: one file
+    bool oldVolumeNames = false;   // .ulk, .u00, .u01 ... instead of .part1.ulk
+    bool solid = false;
+    std::string commentFile;
+    std::string sfxModule;
+};
+
+int runList(const ListOptions& options);
+int runExtract(const ExtractCommandOptions& options);
+int runAdd(const AddOptions& options);
