@@ -1,0 +1,6 @@
+#include "script/sfx_settings.h"
+
+SfxSettings& sfxSettings() {
+    static SfxSettings settings;
+    return settings;
+}
