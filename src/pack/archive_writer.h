@@ -1,0 +1,166 @@
+#pragma once
+// The container writer: makes archives from entries (files with data, folders,
+// service blocks) and packed data produced by a pluggable EntryCompressor.
+// Besides well-formed archives it can make deliberately odd ones for tests:
+// every field that a reader must cope with can be overridden per entry.
+//
+// Usage: configure ArchiveWriterOptions, construct with a VolumeSink, call
+// begin(), add entries, finish(). The writer streams to the sink; with a
+// volume size it closes a volume and opens the next one itself.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pack/entry_compressor.h"
+#include "platform/time_value.h"
+
+// Where the bytes go. Volumes are numbered from 0.
+struct VolumeSink {
+    virtual ~VolumeSink() = default;
+    virtual bool openVolume(unsigned index) = 0;
+    virtual bool write(const void* data, size_t size) = 0;
+    virtual bool closeVolume() = 0;
+};
+
+// Collects every volume in memory (tests).
+struct MemorySink : VolumeSink {
+    std::vector<std::vector<uint8_t>> volumes;
+    bool openVolume(unsigned) override;
+    bool write(const void* data, size_t size) override;
+    bool closeVolume() override { return true; }
+};
+
+// Writes volumes as files named after the first one: name.part1.ulk,
+// name.part2.ulk ... (new numbering) or name.ulk, name.u00, name.u01 ... (old).
+// A single-volume archive keeps the given name.
+struct FileSink : VolumeSink {
+    FileSink(std::string firstName, bool oldNumbering) : firstName(std::move(firstName)), oldNumbering(oldNumbering) {}
+    ~FileSink() override;
+    bool openVolume(unsigned index) override;
+    bool write(const void* data, size_t size) override;
+    bool closeVolume() override;
+    // Renames the one file of an unsplit archive back to the given name.
+    bool finishSingle();
+    std::vector<std::string> written;  // names of the volumes made
+    std::string firstName;
+    bool oldNumbering;
+    void* handle = nullptr;
+};
+
+// Volume file names: index 0 is the first volume.
+std::string volumeFileName(const std::string& firstName, unsigned index, bool oldNumbering);
+
+// How a name is stored in the header.
+enum class NameForm {
+    Auto,     // plain OEM when the name survives the round trip, otherwise Encoded
+    Oem,      // 8-bit OEM name only (unrepresentable characters become '?')
+    Utf8,     // flag 0x0200, the whole field is UTF-8 without a NUL
+    Encoded,  // flag 0x0200, OEM name + NUL + encoded Unicode data
+};
+
+// Remainder precision per time: -1 = not stored in the extended time,
+// 0..3 = stored with that many bytes of the 100 ns remainder.
+struct TimePrecision {
+    int8_t mtime = -1, ctime = -1, atime = -1, archivingTime = -1;
+    bool any() const { return mtime >= 0 || ctime >= 0 || atime >= 0 || archivingTime >= 0; }
+};
+
+struct WriterEntry {
+    std::string name;  // UTF-8; '/' or '\\' as separators
+    bool isDirectory = false;
+    uint8_t hostSystem = 2;       // 0..2: DOS-style attributes
+    uint32_t attributes = 0x20;   // 0x10 is added for folders
+    TimeValue mtime, ctime, atime, archivingTime;
+    TimePrecision precision;      // default: no extended time
+    NameForm nameForm = NameForm::Auto;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+
+    // Service blocks (type 0x7A): name is the service name ("CMT", "ACL", ...)
+    // and serviceData goes into the header after it.
+    bool service = false;
+    std::vector<uint8_t> serviceData;
+
+    // Overrides for odd archives.
+    uint16_t extraFlags = 0;             // or-ed into the flags
+    uint16_t clearFlags = 0;             // removed from the flags
+    bool largeSizes = false;             // write packedHigh/unpackedHigh even when small
+    std::optional<uint32_t> unpackedLowOverride;
+    std::optional<uint32_t> dataCrcOverride;
+    std::optional<uint8_t> unpackVersionOverride;
+    std::optional<uint8_t> methodOverride;
+    std::optional<uint16_t> headerSizeOverride;   // stored headerSize (check still over real bytes)
+    std::optional<uint16_t> nameLengthOverride;
+    std::vector<uint8_t> rawName;        // when not empty: the exact name field bytes
+    std::vector<uint8_t> headerTail;     // bytes appended to the header (e.g. an old comment)
+    bool corruptCheck = false;           // store a wrong header check
+    bool storeWhole = false;             // never split this entry across volumes
+};
+
+struct ArchiveWriterOptions {
+    std::vector<uint8_t> prefix;     // bytes before the marker (the module for an installer)
+    EntryCompressor* compressor = nullptr;  // nullptr: store
+    bool solid = false;              // main flag 0x0008 and per-entry solid flag after the first file
+    std::string password;            // encrypts entry data (salt per entry)
+    bool encryptHeaders = false;     // needs a password
+    uint8_t encryptionVersion = 0;   // written with main flag 0x0200 when not 0
+    uint64_t volumeSize = 0;         // 0: a single file
+    bool oldNumbering = false;       // clears main flag 0x0010 for volumes
+    std::vector<uint8_t> comment;    // stored as a "CMT" service block when not empty
+    bool commentUtf16 = false;       // sets hostAttributes bit 0 of the comment block
+
+    // Overrides for odd archives.
+    uint16_t mainExtraFlags = 0;
+    std::vector<uint8_t> mainHeaderTail;  // bytes after the 13/14-byte main header (old comment)
+    bool corruptMainCheck = false;
+    bool writeEndBlock = true;
+    uint16_t endExtraFlags = 0;
+    uint32_t endDataCrc = 0;
+    uint16_t endVolumeNumber = 0;
+};
+
+class ArchiveWriter {
+public:
+    ArchiveWriter(VolumeSink& sink, ArchiveWriterOptions options);
+    ~ArchiveWriter();
+    ArchiveWriter(const ArchiveWriter&) = delete;
+    ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+    // Opens the first volume and writes prefix, marker, main header and the comment.
+    bool begin();
+    bool add(const WriterEntry& entry);
+    // A block of any type: head with the given type and flags, then body; with
+    // flag 0x8000 the body should start with the 4-byte data size and data
+    // follows the header.
+    bool addRawBlock(uint8_t type, uint16_t flags, const std::vector<uint8_t>& body,
+                     const std::vector<uint8_t>& data = {});
+    // Bytes written as they are (truncations, junk between blocks).
+    bool addRawBytes(const std::vector<uint8_t>& bytes);
+    bool finish();
+
+    unsigned volumeCount() const { return volumeIndex + 1; }
+
+private:
+    struct State;
+    bool writeMainHeader();
+    bool writeHeader(const std::vector<uint8_t>& header);
+    bool writeBytes(const void* data, size_t size);
+    bool nextVolume();
+    bool addEntry(const WriterEntry& entry, const uint8_t* packed, size_t packedSize, uint8_t method,
+                  uint8_t unpackVersion, uint16_t dictionaryFlags, uint32_t dataCrc);
+
+    VolumeSink& sink;
+    ArchiveWriterOptions options;
+    unsigned volumeIndex = 0;
+    uint64_t volumeWritten = 0;
+    bool firstFileWritten = false;
+    State* state = nullptr;
+};
+
+// Header pieces, public for the reader's tests.
+// The extended-time field (flag word and entries) for the given times.
+std::vector<uint8_t> encodeExtendedTime(const TimeValue times[4], const TimePrecision& precision);
+// The encoded Unicode data that follows the 8-bit name and its NUL.
+std::vector<uint8_t> encodeUnicodeName(const std::vector<uint8_t>& oemName, const std::vector<uint16_t>& units);
