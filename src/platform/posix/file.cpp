@@ -13,7 +13,11 @@
 #include "driver/error_accounting.h"
 #include "driver/messages.h"
 #include "driver/user_services.h"
+#include "platform/charset.h"
 #include "platform/file_table.h"
+#include "platform/fs_ops.h"
+#include "platform/posix/system_name.h"
+#include "platform/process.h"
 
 File::File() {
     fileName[0] = 0;
@@ -36,16 +40,17 @@ void File::storeNames(const char* name, const wchar_t* nameW) {
     } else {
         fileNameW[0] = 0;
     }
-    if (name != nullptr) {
+    if (name != nullptr && *name != 0) {
         std::strncpy(fileName, name, 1023);
         fileName[1023] = 0;
-    } else {
+    } else if (nameW == nullptr || !toNarrow(nameW, fileName, sizeof fileName)) {
         fileName[0] = 0;
     }
 }
 
 bool File::open(const char* name, const wchar_t* nameW, bool update, bool) {
-    int fd = ::open(name, (update ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    char buffer[kSystemNameSize];
+    int fd = ::open(systemName(name, nameW, buffer, sizeof buffer), (update ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     createdHere = false;
     if (fd < 0) return false;
     struct stat st {};
@@ -67,7 +72,8 @@ bool File::openWithReport(const char* name, const wchar_t* nameW) {
 }
 
 bool File::create(const char* name, const wchar_t* nameW) {
-    int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    char buffer[kSystemNameSize];
+    int fd = ::open(systemName(name, nameW, buffer, sizeof buffer), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     createdHere = true;
     storeNames(name, nameW);
     if (fd < 0) return false;
@@ -97,7 +103,7 @@ bool File::close() {
 
 bool File::deleteFile() {
     if (isOpen()) close();
-    return ::unlink(fileName) == 0;
+    return removeFile(fileName, fileNameW);
 }
 
 int64_t File::read(void* buffer, size_t count) {
@@ -105,6 +111,8 @@ int64_t File::read(void* buffer, size_t count) {
     do {
         got = ::read(static_cast<int>(handle), buffer, count);
     } while (got < 0 && errno == EINTR);
+    // Some devices and pipes refuse large single reads.
+    if (got < 0 && count > 20000 && isDevice()) got = ::read(static_cast<int>(handle), buffer, 20000);
     if (got >= 0) return got;
     if (reportErrors) readFailed(fileName);
     return -1;
@@ -127,7 +135,12 @@ void File::write(const void* buffer, size_t count) {
         size_t written = count - left;
         char message[2048];
         std::snprintf(message, sizeof message, loadText(MsgWriteError), fileName);
-        if (!userServices().askWriteRetry(message)) writeFailed(fileName);
+        bool retry;
+        {
+            SavedLastError keep;
+            retry = userServices().askWriteRetry(message);
+        }
+        if (!retry) writeFailed(fileName);
         // Retry the whole buffer from where it began.
         if (written > 0) seek(-static_cast<int64_t>(written), SeekOrigin::Current);
     }
@@ -160,7 +173,8 @@ int64_t File::length() {
 }
 
 void File::setLength(int64_t size) {
-    if (ftruncate(static_cast<int>(handle), size) == 0) seek(0);
+    if (::lseek(static_cast<int>(handle), size, SEEK_SET) >= 0 && ftruncate(static_cast<int>(handle), size) == 0)
+        seek(0);
 }
 
 bool File::truncate() {
@@ -177,3 +191,20 @@ uint8_t File::getByte() {
     uint8_t byte = 0;
     return read(&byte, 1) == 1 ? byte : 0;
 }
+
+void File::setTimes(const TimeValue* modification, const TimeValue*, const TimeValue* access) {
+    // POSIX has no settable creation time.
+    auto spec = [](const TimeValue* time) {
+        timespec value{};
+        value.tv_nsec = UTIME_OMIT;
+        if (time == nullptr || !time->isSet()) return value;
+        const uint64_t fileTime = time->toFileTime();
+        value.tv_sec = static_cast<time_t>(static_cast<int64_t>(fileTime / 10000000) - 11644473600LL);
+        value.tv_nsec = static_cast<long>(fileTime % 10000000) * 100;
+        return value;
+    };
+    const timespec times[2] = {spec(access), spec(modification)};
+    if (isOpen()) futimens(static_cast<int>(handle), times);
+}
+
+bool File::setAttr(uint32_t attributes) { return setAttributes(fileName, fileNameW, attributes); }
