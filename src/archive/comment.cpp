@@ -1,0 +1,123 @@
+#include "archive/comment.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "archive/archive.h"
+#include "driver/error_accounting.h"
+#include "driver/messages.h"
+#include "extract/data_pipe.h"
+#include "extract/unpacker_bridge.h"
+#include "platform/charset.h"
+
+namespace {
+
+// Service-data failures without a text of their own in the catalogue.
+constexpr int kServiceHeaderDamaged = 1135;
+constexpr int kServiceUnknownMethod = 1136;
+constexpr int kServiceCrcFailed = 1137;
+
+bool isKnownMethod(const FileHeader& header) {
+    return header.method >= 0x30 && header.method <= 0x35 && header.unpackVersion <= 36;
+}
+
+// The comment text from the unpacked bytes: UTF-16 comments become ANSI text.
+void decodeComment(const FileHeader& header, GrowArray<uint8_t>& bytes, GrowArray<char>& comment) {
+    comment.clear();
+    if (header.hostAttributes & 1) {
+        size_t units = bytes.size() / 2;
+        GrowArray<wchar_t> wide(units + 1);
+        bytesToWide(bytes.data(), wide.data(), units);
+        wide[units] = 0;
+        comment.resize(units * 4 + 1);
+        toNarrow(wide.data(), comment.data(), comment.size());
+        comment.resize(std::strlen(comment.data()));
+    } else {
+        comment.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+}
+
+}  // namespace
+
+bool unpackServiceData(Archive& archive, GrowArray<uint8_t>* memory, File* file) {
+    FileHeader& header = archive.serviceHeader;
+    if (archive.computedCheck != header.storedCheck) {
+        reportError(nullptr, loadText(kServiceHeaderDamaged));
+        raiseError(ExitCrc);
+        return false;
+    }
+    if (!isKnownMethod(header)) {
+        reportError(nullptr, loadText(kServiceUnknownMethod));
+        return false;
+    }
+    if (header.packedLow == 0 && (header.flags & FileSplitAfter) == 0) return true;
+
+    DataPipe& pipe = archive.pipe;
+    pipe.reset();
+    if (file == nullptr && memory != nullptr) {
+        memory->resize(header.unpackedLow);
+        pipe.setMemoryTarget(memory->data(), header.unpackedLow);
+    }
+    if (header.flags & FileEncrypted) {
+        if (archive.password[0] == 0) return false;
+        pipe.setDecryption(header.unpackVersion, archive.password, (header.flags & FileSalt) ? header.salt : nullptr,
+                           header.unpackVersion >= 36);
+    }
+    pipe.packedLeft = header.packedLow;
+    pipe.showProgress = false;
+    pipe.attachFiles(&archive, file);
+    pipe.nextVolumeNeeded = (header.flags & FileSplitAfter) != 0;
+    pipe.governingHeader = &header;
+    pipe.archiveLength = uint64_t(archive.length());
+
+    if (header.method == MethodStored) {
+        pipe.copyStored(header.unpackedLow);
+    } else {
+        UnpackerBridge unpacker(pipe);
+        if (!unpacker.available()) {
+            reportError(nullptr, loadText(kServiceUnknownMethod));
+            if (memory != nullptr) memory->clear();
+            return false;
+        }
+        unpacker.unpackEntry(header.unpackedLow, header.unpackVersion, false);
+    }
+    if (~pipe.unpackedCrc != header.dataCrc) {
+        reportError(nullptr, loadText(kServiceCrcFailed), header.fileName);
+        raiseError(ExitCrc);
+        if (memory != nullptr) memory->clear();
+        return false;
+    }
+    return true;
+}
+
+bool readComment(Archive& archive, GrowArray<char>& comment) {
+    comment.clear();
+    if (!archive.hasComment) return false;
+    SavedPosition saved(archive);
+    if (archive.mainHeader.flags & MainOldComment) {
+        // The older comment form is recognised but its text is not decoded.
+        archive.seek(archive.archiveOffset + kMarkerSize + kMainHeaderSize);
+        archive.readBlockHeader();
+        return false;
+    }
+    archive.seek(archive.archiveOffset + kMarkerSize + archive.mainHeader.headerSize);
+    if (archive.findServiceBlock("CMT") == 0) return false;
+    GrowArray<uint8_t> bytes;
+    if (!unpackServiceData(archive, &bytes, nullptr)) bytes.clear();
+    decodeComment(archive.serviceHeader, bytes, comment);
+    return comment.size() != 0;
+}
+
+void readArchiveComment(const char* path, char** text, size_t* length) {
+    beginRun();
+    Archive archive;
+    if (!archive.openArchive(path, nullptr)) return;
+    GrowArray<char> comment;
+    if (!readComment(archive, comment)) return;
+    *length = comment.size();
+    char* copy = static_cast<char*>(std::malloc(comment.size() + 1));
+    if (copy == nullptr) return;
+    std::memcpy(copy, comment.data(), comment.size());
+    copy[comment.size()] = 0;
+    *text = copy;
+}

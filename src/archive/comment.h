@@ -1,0 +1,23 @@
+#pragma once
+// The archive comment (a "CMT" service block, the installer script) and the
+// unpacking of service-block data into memory or into a file.
+#include <cstddef>
+#include <cstdint>
+
+#include "driver/grow_array.h"
+
+class Archive;
+class File;
+
+// Reads the comment of the archive at path. On success *text receives a new
+// NUL-terminated copy (free it with std::free) and *length its length in
+// bytes; otherwise both are left as they were.
+void readArchiveComment(const char* path, char** text, size_t* length);
+
+// The comment of an archive opened with openArchive, as 8-bit text. True when
+// a non-empty comment was read.
+bool readComment(Archive& archive, GrowArray<char>& comment);
+
+// Unpacks the data of the current service block into memory (when no file is
+// given) or into the file. True on success.
+bool unpackServiceData(Archive& archive, GrowArray<uint8_t>* memory, File* file);

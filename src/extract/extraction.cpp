@@ -1,0 +1,102 @@
+// The top of the extraction: options, the run, the loop over archives and
+// blocks, and the selection of entries by masks.
+#include <cstring>
+
+#include "archive/archive.h"
+#include "driver/error_accounting.h"
+#include "extract/extractor.h"
+#include "platform/charset.h"
+#include "platform/paths.h"
+
+Extractor::~Extractor() {
+    // The password must not outlive the run in memory.
+    volatile char* wipe = password;
+    for (size_t i = 0; i < sizeof password; i++) wipe[i] = 0;
+}
+
+void runExtraction(const char* archiveName) {
+    ExtractOptions options;
+    options.command = 'X';
+    options.fileMasks.addString("*");
+    options.archiveNames.addString(archiveName);
+    options.restoreSecurity = true;
+    runExtractionWith(options);
+}
+
+void runExtractionWith(ExtractOptions& options) {
+    beginRun();
+    Extractor* extractor = new Extractor;
+    extractAll(*extractor, options);
+    delete extractor;
+    volatile char* wipe = options.password;
+    for (size_t i = 0; i < sizeof options.password; i++) wipe[i] = 0;
+}
+
+void extractAll(Extractor& extractor, ExtractOptions& options) {
+    extractor.pipe.command = options.command;
+    options.archiveNames.rewind();
+    while (options.archiveNames.nextString(extractor.archiveName, kNameCapacity, extractor.archiveNameW,
+                                           kNameCapacity))
+        extractArchive(extractor, options);
+    if (extractor.extractedCount == 0) raiseError(ExitWarning);
+}
+
+int extractArchive(Extractor& extractor, ExtractOptions& options) {
+    // The archive shares the run's password buffer, so a password typed for
+    // encrypted headers also opens the entries.
+    if (options.password[0] != 0) std::memcpy(extractor.password, options.password, sizeof extractor.password);
+    Archive archive(extractor.password);
+    const wchar_t* nameW = extractor.archiveNameW[0] != 0 ? extractor.archiveNameW : nullptr;
+    if (!archive.openWithReport(extractor.archiveName, nameW)) {
+        raiseError(ExitOpen);
+        return 0;
+    }
+    if (!archive.identifyArchive(false)) {
+        if (hasExtension(extractor.archiveName, "ulk")) raiseError(ExitWarning);
+        return 0;
+    }
+    if (!archive.isOpen()) return 0;
+
+    DataPipe& pipe = extractor.pipe;
+    pipe.archiveLength = uint64_t(archive.length());
+    extractor.matchedCount = 0;
+    pipe.nextVolumeNeeded = false;
+    extractor.lastExtracted = false;
+    extractor.authenticityFound = false;
+    extractor.allExact = true;
+    for (;;) {
+        size_t size = archive.readBlockHeader();
+        if (!extractEntry(extractor, options, archive, size)) break;
+    }
+    return 0;
+}
+
+namespace {
+
+bool matchesAny(StringList& masks, const char* name) {
+    masks.rewind();
+    const char* mask = nullptr;
+    const wchar_t* maskW = nullptr;
+    while (masks.nextString(mask, maskW))
+        if (maskMatchesName(stripUnsafePrefix(mask), stripUnsafePrefix(name))) return true;
+    return false;
+}
+
+}  // namespace
+
+int selectEntry(ExtractOptions& options, const FileHeader& header, bool& exact) {
+    exact = false;
+    if (std::strlen(header.fileName) >= kNameCapacity || wideLength(header.fileNameW) >= kNameCapacity) return 0;
+    if (matchesAny(options.excludeMasks, header.fileName)) return 0;
+    if (options.includeMasks.count() != 0 && !matchesAny(options.includeMasks, header.fileName)) return 0;
+    options.fileMasks.rewind();
+    const char* mask = nullptr;
+    const wchar_t* maskW = nullptr;
+    for (int number = 1; options.fileMasks.nextString(mask, maskW); number++) {
+        if (maskMatchesName(mask, header.fileName)) {
+            exact = equalsIgnoreCase(mask, header.fileName);
+            return number;
+        }
+    }
+    return 0;
+}

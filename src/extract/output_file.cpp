@@ -1,0 +1,112 @@
+#include "extract/output_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/error_accounting.h"
+#include "driver/user_services.h"
+#include "platform/charset.h"
+#include "platform/file.h"
+#include "platform/fs_ops.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr size_t kNameSize = 1024;
+
+// Applies a renamed answer: a bare name stays in the entry's folder, a name
+// with a path replaces the whole destination. False when it does not fit.
+bool applyRename(char* name, const char* answer) {
+    char result[kNameSize];
+    if (namePart(answer) == answer) {
+        folderPart(name, result);
+        if (std::strlen(result) + std::strlen(answer) >= kNameSize) return false;
+        std::strcat(result, answer);
+    } else {
+        if (std::strlen(answer) >= kNameSize) return false;
+        std::strcpy(result, answer);
+    }
+    toNativeSeparators(result);
+    std::strcpy(name, result);
+    return true;
+}
+
+}  // namespace
+
+bool createOutputFile(const ExtractOptions&, File* file, char* name, uint32_t dosTime, uint64_t unpackedSize,
+                      int overwriteMode, wchar_t* nameW, bool& declined) {
+    declined = false;
+    bool triedShortName = false;
+    while (pathExists(name, nameW)) {
+        if (!triedShortName) {
+            triedShortName = true;
+            if (fixShortNameConflict(name, nameW)) continue;
+        }
+        char answer;
+        char buffer[kNameSize];
+        std::memcpy(buffer, name, kNameSize);
+        buffer[kNameSize - 1] = 0;
+        if (overwriteMode == OverwriteAlways) {
+            clearAttributes(name, nameW);
+            answer = 'Y';
+        } else if (overwriteMode == OverwriteNever) {
+            answer = 'N';
+        } else {
+            answer = userServices().askOverwrite(buffer, uint32_t(unpackedSize), dosTime);
+        }
+        if (answer == 'Y') break;
+        if (answer == 'N') {
+            declined = true;
+            return false;
+        }
+        if (answer == 'R') {
+            buffer[kNameSize - 1] = 0;
+            if (!applyRename(name, buffer)) return false;
+            if (nameW != nullptr) nameW[0] = 0;
+            continue;
+        }
+        fatalExit(ExitUserBreak);  // 'C' and anything unknown: the user cancelled
+    }
+    const wchar_t* wide = nameW != nullptr && nameW[0] != 0 ? nameW : nullptr;
+    if (file != nullptr && file->create(name, wide)) return true;
+    clearAttributes(name, wide);
+    createFolderPath(name, wide, true);
+    if (file != nullptr) return file->create(name, wide);
+    return removeFile(name, wide);
+}
+
+bool fixShortNameConflict(const char* name, const wchar_t* nameW) {
+    FoundEntry found;
+    if (!findOne(name, nameW, found)) return false;
+    if (found.name[0] == 0 || found.shortName[0] == 0) return false;
+    const char* foundLong = namePart(found.name);
+    if (equalsIgnoreCase(foundLong, found.shortName)) return false;  // the file found is the one meant
+    if (!equalsIgnoreCase(namePart(name), found.shortName)) return false;
+
+    char folder[kNameSize];
+    folderPart(name, folder);
+    char temporary[kNameSize];
+    bool freeName = false;
+    for (int number = 0; number < 10000; number += 123) {
+        if (std::snprintf(temporary, sizeof temporary, "%srtmp%d", folder, number) >= int(sizeof temporary))
+            return false;
+        if (!pathExists(temporary, nullptr)) {
+            freeName = true;
+            break;
+        }
+    }
+    if (!freeName) return false;
+    char longPath[kNameSize];
+    if (std::snprintf(longPath, sizeof longPath, "%s%s", folder, foundLong) >= int(sizeof longPath)) return false;
+    if (std::rename(longPath, temporary) != 0) return false;
+    // Holding the short name while the other file comes back makes the
+    // system give that file a different alias.
+    File placeholder;
+    bool created = !pathExists(name, nullptr) && placeholder.create(name, nullptr);
+    std::rename(temporary, longPath);
+    if (created) {
+        placeholder.close();
+        placeholder.deleteFile();
+    }
+    return true;
+}

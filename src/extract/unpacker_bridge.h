@@ -1,0 +1,23 @@
+#pragma once
+// The extraction's one handle on the decompressor: an Unpacker bound to a
+// pipe, created once and reused for the entries of a run (its window is what a
+// solid archive carries from one entry to the next). available() is false when
+// this build carries no decompressor; compressed entries then count as having
+// an unknown method.
+#include <cstdint>
+
+#include "unpack/unpack_io.h"
+
+class UnpackerBridge {
+public:
+    explicit UnpackerBridge(UnpackIO& io);
+    ~UnpackerBridge();
+    UnpackerBridge(const UnpackerBridge&) = delete;
+    UnpackerBridge& operator=(const UnpackerBridge&) = delete;
+
+    bool available() const;
+    void unpackEntry(uint64_t expectedSize, int unpackVersion, bool solid);
+
+private:
+    void* unpacker = nullptr;
+};
