@@ -8,7 +8,9 @@
 #include <cstdint>
 
 #include "archive/block_format.h"
+#include "crypt/aes.h"
 #include "driver/grow_array.h"
+#include "extract/data_pipe.h"
 #include "platform/file.h"
 #include "platform/time_value.h"
 
@@ -59,15 +61,6 @@ struct FileHeader : BlockHeader {
     }
 };
 
-// Decrypts header bytes in whole 16-byte units, continuing one CBC chain.
-// Set up per header from the password and the header's salt.
-struct HeaderDecryptor {
-    virtual ~HeaderDecryptor() = default;
-    // False when headers cannot be decrypted in this build.
-    virtual bool setup(const char* password, const uint8_t salt[kSaltSize], bool protectInput) = 0;
-    virtual void decryptBlocks(uint8_t* data, size_t size) = 0;
-};
-
 class Archive : public File {
 public:
     // password: a 128-byte buffer shared with the caller (the extraction
@@ -88,10 +81,8 @@ public:
     size_t findBlockOfType(uint8_t type);
     size_t findServiceBlock(const char* name);
 
-    // The header decryption; the default one comes from the cryptography layer.
-    void setHeaderDecryptor(HeaderDecryptor* decryptor) { headerDecryptor = decryptor; }
-
     char* password;
+    AesDecryptor headerDecryptor;
     uint8_t headerSalt[kSaltSize] = {};
     uint8_t markerBytes[kMarkerSize] = {};
     BlockHeader blockHead;
@@ -111,15 +102,15 @@ public:
     bool hasComment = false;
 
     // --- Data pipe: the extraction layer embeds its DataPipe here. ---
+    DataPipe pipe;  // unpacks service data (comments and the like)
 
 private:
     bool findMarker();
     void preScanForComment();
     bool decodeFileBlock(class HeaderBuffer& buffer, FileHeader& header, bool service);
-    HeaderDecryptor* activeDecryptor();
+    size_t headerCorrupt(const char* name, int code);
 
     char ownPassword[kPasswordCapacity] = {};
-    HeaderDecryptor* headerDecryptor = nullptr;
 };
 
 // The marker test: seven bytes compared one by one, so that the program's own

@@ -6,10 +6,8 @@
 
 // nameField: the whole name field (nameSize bytes); encoded points into it
 // after the 8-bit name's NUL. Writes at most capacity units including the
-// terminator. Missing operand bytes at the end of the field count as 0; nothing
-// outside the field is read.
+// terminator. An operation whose bytes are missing at the end of the field ends
+// the name there; nothing outside the field is read. Units are UTF-16 on
+// every platform.
 void decodeUnicodeName(const uint8_t* nameField, size_t nameSize, const uint8_t* encoded, size_t encodedSize,
                        wchar_t* output, size_t capacity);
-
-// Where wchar_t is 32-bit, joins UTF-16 surrogate pairs in place.
-void joinSurrogates(wchar_t* name);

@@ -32,25 +32,28 @@ struct MemorySink : VolumeSink {
     bool closeVolume() override { return true; }
 };
 
-// Writes volumes as files named after the first one: name.part1.ulk,
-// name.part2.ulk ... (new numbering) or name.ulk, name.u00, name.u01 ... (old).
-// A single-volume archive keeps the given name.
+// Writes the archive as a file, or as volume files named after the given
+// name (see volumeFileName). Write failures end the process through the file
+// layer's error accounting.
 struct FileSink : VolumeSink {
-    FileSink(std::string firstName, bool oldNumbering) : firstName(std::move(firstName)), oldNumbering(oldNumbering) {}
+    FileSink(std::string name, bool volumes, bool oldNumbering)
+        : name(std::move(name)), volumes(volumes), oldNumbering(oldNumbering) {}
     ~FileSink() override;
     bool openVolume(unsigned index) override;
     bool write(const void* data, size_t size) override;
     bool closeVolume() override;
-    // Renames the one file of an unsplit archive back to the given name.
-    bool finishSingle();
-    std::vector<std::string> written;  // names of the volumes made
-    std::string firstName;
+    std::vector<std::string> written;  // names of the files made
+    std::string name;
+    bool volumes;
     bool oldNumbering;
-    void* handle = nullptr;
+    class File* file = nullptr;
 };
 
-// Volume file names: index 0 is the first volume.
-std::string volumeFileName(const std::string& firstName, unsigned index, bool oldNumbering);
+// Volume file names from the name given for the archive; index 0 is the first
+// volume. New numbering: a.ulk -> a.part1.ulk, a.part2.ulk ...; a module name
+// setup.exe -> setup.part1.exe, setup.part2.ulk ... Old numbering: the name
+// itself, then the extensions u00 .. u99, v00 ...
+std::string volumeFileName(const std::string& name, unsigned index, bool oldNumbering);
 
 // How a name is stored in the header.
 enum class NameForm {
@@ -148,6 +151,7 @@ private:
     bool writeHeader(const std::vector<uint8_t>& header);
     bool writeBytes(const void* data, size_t size);
     bool nextVolume();
+    bool writeEnd(bool continues);
     bool addEntry(const WriterEntry& entry, const uint8_t* packed, size_t packedSize, uint8_t method,
                   uint8_t unpackVersion, uint16_t dictionaryFlags, uint32_t dataCrc);
 

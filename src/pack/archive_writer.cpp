@@ -1,0 +1,355 @@
+// The container writer. Headers are built as byte vectors with their check
+// computed last; entries are compressed whole, encrypted when asked, and
+// their packed data is spread over volumes when a volume size is set.
+#include "pack/archive_writer.h"
+
+#include <cstring>
+#include <random>
+
+#include "archive/block_format.h"
+#include "crypt/aes.h"
+#include "crypt/key_cache.h"
+#include "driver/crc32.h"
+#include "driver/error_accounting.h"
+#include "platform/charset.h"
+
+namespace {
+
+void put1(std::vector<uint8_t>& out, unsigned v) { out.push_back(static_cast<uint8_t>(v)); }
+void put2(std::vector<uint8_t>& out, unsigned v) {
+    put1(out, v);
+    put1(out, v >> 8);
+}
+void put4(std::vector<uint8_t>& out, uint32_t v) {
+    put2(out, v & 0xFFFF);
+    put2(out, v >> 16);
+}
+
+// Fills in headerSize (unless overridden) and the check over bytes 2..checkEnd.
+void sealHeader(std::vector<uint8_t>& header, size_t checkEnd, std::optional<uint16_t> sizeOverride, bool corrupt) {
+    const unsigned size = sizeOverride ? *sizeOverride : static_cast<unsigned>(header.size());
+    header[5] = static_cast<uint8_t>(size);
+    header[6] = static_cast<uint8_t>(size >> 8);
+    uint16_t check = static_cast<uint16_t>(crc32Of(header.data() + 2, checkEnd - 2));
+    if (corrupt) check ^= 0x5A5A;
+    header[0] = static_cast<uint8_t>(check);
+    header[1] = static_cast<uint8_t>(check >> 8);
+}
+
+void randomBytes(uint8_t* out, size_t size) {
+    static std::random_device device;
+    for (size_t i = 0; i < size; i++) out[i] = static_cast<uint8_t>(device());
+}
+
+// The stored forms of a name: the name field bytes and whether it carries a
+// Unicode part (flag 0x0200).
+struct StoredName {
+    std::vector<uint8_t> field;
+    bool unicode = false;
+};
+
+StoredName storeName(const WriterEntry& entry) {
+    StoredName stored;
+    if (!entry.rawName.empty()) {
+        stored.field = entry.rawName;
+        stored.unicode = (entry.extraFlags & FileUnicodeName) != 0;
+        return stored;
+    }
+    std::string name = entry.name;
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    if (entry.service) {
+        stored.field.assign(name.begin(), name.end());
+        return stored;
+    }
+    wchar_t wide[kNameCapacity];
+    utf8ToWide(name.c_str(), wide, kNameCapacity);
+    std::vector<uint16_t> units;
+    for (const wchar_t* p = wide; *p != 0; p++) units.push_back(static_cast<uint16_t>(*p));
+
+    char narrow[4 * kNameCapacity];
+    char oem[4 * kNameCapacity];
+    toNarrow(wide, narrow, sizeof narrow);
+    ansiToOem(narrow, oem, sizeof oem);
+    std::vector<uint8_t> oemBytes(oem, oem + std::strlen(oem));
+
+    NameForm form = entry.nameForm;
+    if (form == NameForm::Auto) {
+        char back[4 * kNameCapacity];
+        wchar_t backWide[kNameCapacity];
+        oemToAnsi(oem, back, sizeof back);
+        const bool same = toWide(back, backWide, kNameCapacity) && wideCompare(backWide, wide) == 0;
+        form = same ? NameForm::Oem : NameForm::Encoded;
+    }
+    switch (form) {
+    case NameForm::Utf8:
+        stored.field.assign(name.begin(), name.end());
+        stored.unicode = true;
+        break;
+    case NameForm::Encoded: {
+        stored.field = oemBytes;
+        stored.field.push_back(0);
+        const std::vector<uint8_t> encoded = encodeUnicodeName(oemBytes, units);
+        stored.field.insert(stored.field.end(), encoded.begin(), encoded.end());
+        stored.unicode = true;
+        break;
+    }
+    default:
+        stored.field = oemBytes;
+        break;
+    }
+    return stored;
+}
+
+}  // namespace
+
+struct ArchiveWriter::State {
+    AesEncryptor headerEncryptor;
+    uint8_t headerSalt[kSaltSize] = {};
+};
+
+ArchiveWriter::ArchiveWriter(VolumeSink& sink, ArchiveWriterOptions options)
+    : sink(sink), options(std::move(options)), state(new State) {
+    randomBytes(state->headerSalt, kSaltSize);
+}
+
+ArchiveWriter::~ArchiveWriter() { delete state; }
+
+bool ArchiveWriter::writeBytes(const void* data, size_t size) {
+    volumeWritten += size;
+    return sink.write(data, size);
+}
+
+// Headers after the main header are stored as salt + CBC-encrypted header
+// padded with zeros to 16 bytes when headers are encrypted.
+bool ArchiveWriter::writeHeader(const std::vector<uint8_t>& header) {
+    if (!options.encryptHeaders) return writeBytes(header.data(), header.size());
+    std::vector<uint8_t> sealed(header);
+    sealed.resize((sealed.size() + 15) / 16 * 16, 0);
+    if (!setupEncryptionKey(state->headerEncryptor, options.password.c_str(), state->headerSalt,
+                            options.encryptionVersion >= 36))
+        return false;
+    state->headerEncryptor.encryptInPlace(sealed.data(), static_cast<int64_t>(sealed.size()));
+    return writeBytes(state->headerSalt, kSaltSize) && writeBytes(sealed.data(), sealed.size());
+}
+
+static size_t storedHeaderSize(size_t size, bool encrypted) {
+    return encrypted ? kSaltSize + (size + 15) / 16 * 16 : size;
+}
+
+bool ArchiveWriter::writeMainHeader() {
+    static const uint8_t marker[kMarkerSize] = {0x55, 0x6C, 0x6B, 0x21, 0x1A, 0x07, 0x00};
+    if (!writeBytes(marker, kMarkerSize)) return false;
+    uint16_t flags = options.mainExtraFlags;
+    if (options.volumeSize > 0) {
+        flags |= MainVolume;
+        if (!options.oldNumbering) flags |= MainNewNumbering;
+    }
+    if (options.solid) flags |= MainSolid;
+    if (options.encryptHeaders) flags |= MainEncryptedHeaders;
+    if (options.encryptionVersion != 0) flags |= MainEncryptionVersion;
+    std::vector<uint8_t> header;
+    put2(header, 0);
+    put1(header, BlockMain);
+    put2(header, flags);
+    put2(header, 0);
+    put2(header, 0);  // reservedWord
+    put4(header, 0);  // reservedLong
+    if (flags & MainEncryptionVersion) put1(header, options.encryptionVersion);
+    header.insert(header.end(), options.mainHeaderTail.begin(), options.mainHeaderTail.end());
+    sealHeader(header, (flags & MainOldComment) ? kMainHeaderSize : header.size(), std::nullopt,
+               options.corruptMainCheck);
+    return writeBytes(header.data(), header.size());
+}
+
+bool ArchiveWriter::begin() {
+    volumeIndex = 0;
+    volumeWritten = 0;
+    if (!sink.openVolume(0)) return false;
+    if (!options.prefix.empty() && !writeBytes(options.prefix.data(), options.prefix.size())) return false;
+    if (!writeMainHeader()) return false;
+    if (!options.comment.empty()) {
+        WriterEntry comment;
+        comment.service = true;
+        comment.name = "CMT";
+        comment.attributes = options.commentUtf16 ? 1 : 0;
+        comment.hostSystem = 2;
+        comment.data = options.comment.data();
+        comment.size = options.comment.size();
+        comment.storeWhole = true;
+        const uint32_t crc = crc32Of(comment.data, comment.size);
+        if (!addEntry(comment, comment.data, comment.size, MethodStored, 29, 0, crc)) return false;
+    }
+    return true;
+}
+
+namespace {
+// Room kept at the end of every volume for its end block.
+constexpr size_t kEndReserve = 32 + 16;
+}  // namespace
+
+bool ArchiveWriter::writeEnd(bool continues) {
+    std::vector<uint8_t> header;
+    uint16_t flags = options.endExtraFlags;
+    if (continues) flags |= EndNextVolume;
+    if (options.volumeSize > 0) flags |= EndVolumeNumber;
+    put2(header, 0);
+    put1(header, BlockEnd);
+    put2(header, flags);
+    put2(header, 0);
+    if (flags & EndDataCrc) put4(header, options.endDataCrc);
+    if (flags & EndVolumeNumber) put2(header, options.volumeSize > 0 ? volumeIndex : options.endVolumeNumber);
+    sealHeader(header, header.size(), std::nullopt, false);
+    return writeHeader(header);
+}
+
+bool ArchiveWriter::nextVolume() {
+    if (!writeEnd(true) || !sink.closeVolume()) return false;
+    volumeIndex++;
+    volumeWritten = 0;
+    return sink.openVolume(volumeIndex) && writeMainHeader();
+}
+
+bool ArchiveWriter::add(const WriterEntry& entry) {
+    if (entry.isDirectory && !entry.service) return addEntry(entry, nullptr, 0, MethodStored, 20, FileDirectory, 0);
+
+    GrowArray<uint8_t> packed;
+    uint8_t method = MethodStored;
+    uint8_t version = 29;
+    uint16_t dictionary = 0;
+    const bool solidContinue = options.solid && firstFileWritten && !entry.service;
+    StoreCompressor store;
+    EntryCompressor* compressor = options.compressor != nullptr && !entry.service ? options.compressor : &store;
+    if (!compressor->compress(entry.data, entry.size, solidContinue, packed, method, version)) {
+        packed.clear();
+        store.compress(entry.data, entry.size, false, packed, method, version);
+    } else {
+        dictionary = compressor->dictionaryFlags() & FileDictionaryMask;
+        if (dictionary == FileDirectory) dictionary = 0;
+    }
+    const uint32_t crc = crc32Of(entry.data, entry.size);
+    return addEntry(entry, packed.data(), packed.size(), method, version, dictionary, crc);
+}
+
+bool ArchiveWriter::addEntry(const WriterEntry& entry, const uint8_t* packedData, size_t packedSize, uint8_t method,
+                             uint8_t unpackVersion, uint16_t dictionaryFlags, uint32_t dataCrc) {
+    const bool isFolder = entry.isDirectory && !entry.service;
+    uint16_t flags = dictionaryFlags;
+    if (!entry.service && !isFolder && options.solid && firstFileWritten) flags |= FileSolid;
+
+    // Encryption: a fresh salt per entry, data padded with zeros to 16 bytes.
+    std::vector<uint8_t> encrypted;
+    uint8_t salt[kSaltSize] = {};
+    if (!options.password.empty() && !isFolder && !entry.service) {
+        randomBytes(salt, kSaltSize);
+        AesEncryptor encryptor;
+        if (!setupEncryptionKey(encryptor, options.password.c_str(), salt, unpackVersion >= 36)) return false;
+        encrypted.assign(packedData, packedData + packedSize);
+        encrypted.resize((packedSize + 15) / 16 * 16, 0);
+        encryptor.encryptInPlace(encrypted.data(), static_cast<int64_t>(encrypted.size()));
+        packedData = encrypted.data();
+        packedSize = encrypted.size();
+        flags |= FileEncrypted | FileSalt;
+    }
+
+    const StoredName name = storeName(entry);
+    if (name.unicode) flags |= FileUnicodeName;
+    const uint64_t unpackedSize = entry.size;
+    const bool large = entry.largeSizes || unpackedSize > 0xFFFFFFFFu || packedSize > 0xFFFFFFFFu;
+    if (large) flags |= FileLargeSizes;
+    const TimeValue times[4] = {entry.mtime, entry.ctime, entry.atime, entry.archivingTime};
+    const std::vector<uint8_t> extendedTime =
+        entry.precision.any() ? encodeExtendedTime(times, entry.precision) : std::vector<uint8_t>{};
+    if (!extendedTime.empty()) flags |= FileExtendedTime;
+    flags = static_cast<uint16_t>((flags | entry.extraFlags) & ~entry.clearFlags);
+
+    uint32_t attributes = entry.attributes;
+    if (isFolder && entry.hostSystem < 3) attributes |= 0x10;
+
+    // Builds the header of one part: packed bytes of this part and its split flags.
+    auto buildHeader = [&](uint64_t partSize, uint16_t splitFlags, uint32_t crc) {
+        std::vector<uint8_t> header;
+        const uint16_t partFlags = static_cast<uint16_t>(flags | splitFlags);
+        put2(header, 0);
+        put1(header, entry.service ? BlockService : BlockFile);
+        put2(header, partFlags);
+        put2(header, 0);
+        put4(header, static_cast<uint32_t>(partSize));
+        put4(header, entry.unpackedLowOverride ? *entry.unpackedLowOverride : static_cast<uint32_t>(unpackedSize));
+        put1(header, entry.hostSystem);
+        put4(header, entry.dataCrcOverride ? *entry.dataCrcOverride : crc);
+        put4(header, entry.mtime.isSet() ? entry.mtime.toDosTime() : 0);
+        put1(header, entry.unpackVersionOverride ? *entry.unpackVersionOverride : unpackVersion);
+        put1(header, entry.methodOverride ? *entry.methodOverride : method);
+        put2(header, entry.nameLengthOverride ? *entry.nameLengthOverride : static_cast<unsigned>(name.field.size()));
+        put4(header, attributes);
+        if (partFlags & FileLargeSizes) {
+            put4(header, static_cast<uint32_t>(partSize >> 32));
+            put4(header, static_cast<uint32_t>(unpackedSize >> 32));
+        }
+        header.insert(header.end(), name.field.begin(), name.field.end());
+        if (entry.service) header.insert(header.end(), entry.serviceData.begin(), entry.serviceData.end());
+        if (partFlags & FileSalt) header.insert(header.end(), salt, salt + kSaltSize);
+        header.insert(header.end(), extendedTime.begin(), extendedTime.end());
+        const size_t fieldsEnd = header.size();
+        header.insert(header.end(), entry.headerTail.begin(), entry.headerTail.end());
+        sealHeader(header, (partFlags & FileOldComment) ? fieldsEnd : header.size(), entry.headerSizeOverride,
+                   entry.corruptCheck);
+        return header;
+    };
+
+    const size_t headerOnDisk = storedHeaderSize(buildHeader(0, 0, 0).size(), options.encryptHeaders);
+    uint64_t offset = 0;
+    uint16_t splitBefore = 0;
+    for (;;) {
+        const uint64_t left = packedSize - offset;
+        uint64_t part = left;
+        uint16_t splitAfter = 0;
+        if (options.volumeSize > 0) {
+            const uint64_t used = volumeWritten + headerOnDisk + kEndReserve;
+            const uint64_t room = used < options.volumeSize ? options.volumeSize - used : 0;
+            if (used + left > options.volumeSize) {
+                const bool freshVolume = volumeWritten <= options.prefix.size() + kMarkerSize + kMainHeaderSize + 1;
+                if (entry.storeWhole || room == 0) {
+                    if (!freshVolume) {
+                        if (!nextVolume()) return false;
+                        continue;
+                    }
+                    // Not even an empty volume takes this header and some data.
+                    if (room == 0 && left > 0) return false;
+                } else {
+                    part = room;
+                    splitAfter = FileSplitAfter;
+                }
+            }
+        }
+        const uint32_t crc = splitAfter ? crc32Of(packedData + offset, static_cast<size_t>(part)) : dataCrc;
+        if (!writeHeader(buildHeader(part, static_cast<uint16_t>(splitBefore | splitAfter), crc))) return false;
+        if (part > 0 && !writeBytes(packedData + offset, static_cast<size_t>(part))) return false;
+        offset += part;
+        if (!splitAfter) break;
+        if (!nextVolume()) return false;
+        splitBefore = FileSplitBefore;
+    }
+    if (!entry.service && !isFolder) firstFileWritten = true;
+    return true;
+}
+
+bool ArchiveWriter::addRawBlock(uint8_t type, uint16_t flags, const std::vector<uint8_t>& body,
+                                const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> header;
+    put2(header, 0);
+    put1(header, type);
+    put2(header, flags);
+    put2(header, 0);
+    header.insert(header.end(), body.begin(), body.end());
+    sealHeader(header, header.size(), std::nullopt, false);
+    return writeHeader(header) && (data.empty() || writeBytes(data.data(), data.size()));
+}
+
+bool ArchiveWriter::addRawBytes(const std::vector<uint8_t>& bytes) { return writeBytes(bytes.data(), bytes.size()); }
+
+bool ArchiveWriter::finish() {
+    if (options.writeEndBlock && !writeEnd(false)) return false;
+    return sink.closeVolume();
+}
