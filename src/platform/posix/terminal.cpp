@@ -1,0 +1,35 @@
+// POSIX side of the console services.
+#include "platform/terminal.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+bool stdinIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
+bool stderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+bool readConsoleLine(char* buffer, size_t size, bool hidden) {
+    if (size == 0) return false;
+    buffer[0] = 0;
+    termios saved {};
+    bool restore = false;
+    if (hidden && tcgetattr(STDIN_FILENO, &saved) == 0) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        restore = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+    }
+    bool got = std::fgets(buffer, int(size), stdin) != nullptr;
+    if (restore) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputc('\n', stderr);
+    }
+    if (!got) {
+        buffer[0] = 0;
+        return false;
+    }
+    buffer[std::strcspn(buffer, "\r\n")] = 0;
+    return true;
+}
