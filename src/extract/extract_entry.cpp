@@ -48,6 +48,9 @@ void buildWorkingNames(const FileHeader& header, EntryNames& names) {
     char stripped[kNameCapacity];
     stripUnsafePrefix(names.working, stripped);
     std::memcpy(names.working, stripped, kNameCapacity);
+    // Messages and the output path both use the system's own separator.
+    toNativeSeparators(names.working);
+    toNativeSeparators(names.workingW);
 }
 
 // The last line of defence: what is left after stripping must name something

@@ -1,6 +1,7 @@
 // The top of the extraction: options, the run, the loop over archives and
 // blocks, and the selection of entries by masks.
 #include <cstring>
+#include <memory>
 
 #include "archive/archive.h"
 #include "driver/error_accounting.h"
@@ -25,9 +26,10 @@ void runExtraction(const char* archiveName) {
 
 void runExtractionWith(ExtractOptions& options) {
     beginRun();
-    Extractor* extractor = new Extractor;
+    // Held by a smart pointer: a fatal exit in tests unwinds through here.
+    auto extractor = std::make_unique<Extractor>();
     extractAll(*extractor, options);
-    delete extractor;
+    extractor.reset();
     volatile char* wipe = options.password;
     for (size_t i = 0; i < sizeof options.password; i++) wipe[i] = 0;
 }

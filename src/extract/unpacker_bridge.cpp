@@ -25,7 +25,7 @@ bool UnpackerBridge::available() const { return true; }
 
 void UnpackerBridge::unpackEntry(uint64_t expectedSize, int unpackVersion, bool solid) {
     Unpacker* u = static_cast<Unpacker*>(unpacker);
-    u->expectedSize = int64_t(expectedSize);
+    u->expectedSize = expectedSize;
     u->unpackEntry(unpackVersion, solid);
 }
 #else

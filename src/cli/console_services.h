@@ -1,0 +1,38 @@
+#pragma once
+// The user services of the command-line tool: lines on stdout (error lines on
+// stderr), a progress bar on a terminal, and prompts on the terminal only. A
+// tool whose input is not a terminal never waits for an answer: passwords and
+// volumes are refused and existing files are kept.
+#include <cstdint>
+
+#include "driver/user_services.h"
+
+class ConsoleServices : public UserServices {
+public:
+    // interactive: prompts may be shown (stdin is a terminal); progress: a
+    // progress bar may be drawn (stdout is a terminal).
+    ConsoleServices(bool interactive, bool progress) : interactive(interactive), progress(progress) {}
+    ~ConsoleServices() override;
+
+    void appendOutputLine(bool highlight, const char* text) override;
+    void setProgress(uint64_t total, uint64_t done) override;
+    void fatalStopWait() override;
+    bool askPassword(char* password, const char* fileName) override;
+    bool askNextVolume(char* name) override;
+    char askOverwrite(char* name, uint32_t size, uint32_t dosTime) override;
+
+    // Ends a progress bar that is on the screen.
+    void finishProgress();
+
+private:
+    bool interactive;
+    bool progress;
+    int shownPercent = -1;
+    bool overwriteAll = false;
+    bool skipAll = false;
+    char rememberedPassword[128] = {};
+};
+
+// Ctrl+C becomes a cancel request that the work notices at its next check,
+// so that partly written files of the run are removed on the way out.
+void installInterruptHandler();

@@ -1,0 +1,106 @@
+#include "extract/extract_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "driver/error_accounting.h"
+#include "extract/extractor.h"
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "ulk-extract-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    path = mkdtemp(buffer.data());
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    // Read-only files and folders must not stop the clean-up.
+    for (auto& entry : fs::recursive_directory_iterator(path, ignored))
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path, ignored);
+}
+
+std::vector<std::string> writeArchive(const std::string& path, const std::vector<EntrySpec>& entries,
+                                      ArchiveWriterOptions options, const std::vector<WriterEntry>& extra) {
+    bool volumes = options.volumeSize != 0;
+    FileSink sink(path, volumes, options.oldNumbering);
+    ArchiveWriter writer(sink, options);
+    EXPECT_TRUE(writer.begin());
+    for (const auto& spec : entries) {
+        WriterEntry entry;
+        entry.name = spec.name;
+        entry.isDirectory = spec.folder;
+        entry.attributes = spec.attributes;
+        entry.mtime.fromDosTime((uint32_t(2020 - 1980) << 25) | (6u << 21) | (15u << 16) | (10u << 11) | (30u << 5));
+        entry.data = reinterpret_cast<const uint8_t*>(spec.data.data());
+        entry.size = spec.data.size();
+        EXPECT_TRUE(writer.add(entry)) << spec.name;
+    }
+    for (const auto& entry : extra) EXPECT_TRUE(writer.add(entry)) << entry.name;
+    EXPECT_TRUE(writer.finish());
+    return sink.written;
+}
+
+bool RunResult::hasLine(const std::string& text) const {
+    for (const auto& line : lines)
+        if (line.text == text) return true;
+    return false;
+}
+
+namespace {
+struct RenamingServices : RecordingServices {
+    std::string renameTo;
+    char askOverwrite(char* name, uint32_t size, uint32_t dosTime) override {
+        if (renameTo.empty()) return RecordingServices::askOverwrite(name, size, dosTime);
+        std::strcpy(name, renameTo.c_str());
+        renameTo.clear();
+        return 'R';
+    }
+};
+}  // namespace
+
+RunResult runExtract(const std::string& archive, const RunSetup& setup) {
+    RunResult result;
+    TestRun run;
+    RenamingServices renaming;
+    renaming.renameTo = setup.renameTo;
+    if (!setup.renameTo.empty()) setUserServices(&renaming);
+    run.services.passwords = setup.passwordAnswers;
+    run.services.overwriteAnswers = setup.overwriteAnswers;
+    run.services.volumes = setup.volumeAnswers;
+    ExtractOptions options;
+    options.command = setup.command;
+    options.fileMasks.addString("*");
+    options.archiveNames.addString(archive.c_str());
+    options.overwriteMode = setup.overwriteMode;
+    std::strncpy(options.password, setup.password.c_str(), sizeof options.password - 1);
+    std::strncpy(options.destination, setup.destination.c_str(), sizeof options.destination - 1);
+    try {
+        runExtractionWith(options);
+        result.exitCode = exitCode();
+    } catch (const ProcessExit& exit) {
+        result.exitCode = exit.code;
+        result.fatal = true;
+    }
+    RecordingServices& used = setup.renameTo.empty() ? run.services : renaming;
+    result.lines = used.lines;
+    result.errors = used.errorLines();
+    return result;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary);
+    out << data;
+}

@@ -1,0 +1,301 @@
+// Round trips through the container writer and the extraction engine, and the
+// bad inputs the engine must survive: wrong passwords, damaged data, missing
+// volumes, hostile names and destinations that cannot be written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "extract/extract_fixture.h"
+
+namespace {
+
+std::vector<uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string pattern(size_t size, unsigned seed) {
+    std::string data(size, 0);
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& c : data) {
+        x = x * 1103515245u + 12345u;
+        c = char('a' + (x >> 16) % 7);
+    }
+    return data;
+}
+
+class Extraction : public ::testing::Test {
+protected:
+    TempDir temp;
+    std::string out() const { return temp / "out/"; }
+    RunSetup intoOut() const {
+        RunSetup setup;
+        setup.destination = out();
+        return setup;
+    }
+};
+
+}  // namespace
+
+TEST_F(Extraction, FilesFoldersTimesAndAttributes) {
+    std::string archive = temp / "plain.ulk";
+    writeArchive(archive, {{"docs", "", true},
+                           {"docs/readme.txt", "hello\n"},
+                           {"docs/sub/deep.bin", pattern(70000, 1)},
+                           {"caf\xC3\xA9 \xE6\x97\xA5.txt", "unicode"},
+                           {"locked.txt", "ro", false, 0x21},
+                           {"empty.txt", ""}});
+    RunResult result = runExtract(archive, intoOut());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.errors.empty());
+    EXPECT_TRUE(result.hasLine("Extracting docs/readme.txt") || result.hasLine("Extracting docs\\readme.txt"));
+    EXPECT_EQ(readFile(out() + "docs/readme.txt"), "hello\n");
+    EXPECT_EQ(readFile(out() + "docs/sub/deep.bin"), pattern(70000, 1));
+    EXPECT_EQ(readFile(out() + "caf\xC3\xA9 \xE6\x97\xA5.txt"), "unicode");
+    EXPECT_TRUE(fs::exists(out() + "empty.txt"));
+    EXPECT_EQ(fs::file_size(out() + "empty.txt"), 0u);
+
+    struct stat info {};
+    ASSERT_EQ(stat((out() + "docs/readme.txt").c_str(), &info), 0);
+    std::tm local {};
+    time_t seconds = info.st_mtime;
+    localtime_r(&seconds, &local);
+    EXPECT_EQ(local.tm_year + 1900, 2020);
+    EXPECT_EQ(local.tm_mon + 1, 6);
+    EXPECT_EQ(local.tm_mday, 15);
+    EXPECT_EQ(local.tm_hour, 10);
+    EXPECT_EQ(local.tm_min, 30);
+    ASSERT_EQ(stat((out() + "locked.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0222, 0u);  // read-only attribute restored
+}
+
+TEST_F(Extraction, HostileNamesStayInsideTheDestination) {
+    struct Case {
+        const char* stored;
+        const char* expected;  // where it lands below out/, or nullptr when refused
+    } cases[] = {
+        {"..\\..\\x1.txt", "x1.txt"},
+        {"C:\\x2.txt", "x2.txt"},
+        {"\\\\server\\share\\x3.txt", "x3.txt"},
+        {"/abs/x4.txt", "abs/x4.txt"},
+        {"a\\..\\x5.txt", "x5.txt"},
+        {"con", nullptr},
+        {"dir\\NUL.txt", nullptr},
+        {"x6.txt:stream", nullptr},
+        {"..", nullptr},
+    };
+    std::vector<WriterEntry> entries;
+    std::string data = "payload";
+    for (const auto& c : cases) {
+        WriterEntry entry;
+        entry.name = c.stored;
+        entry.rawName = bytes(c.stored);
+        entry.data = reinterpret_cast<const uint8_t*>(data.data());
+        entry.size = data.size();
+        entries.push_back(entry);
+    }
+    std::string archive = temp / "hostile.ulk";
+    writeArchive(archive, {{"good.txt", "good"}}, {}, entries);
+    fs::create_directories(temp.path / "out");
+    RunResult result = runExtract(archive, intoOut());
+
+    EXPECT_EQ(result.exitCode, 9);
+    EXPECT_EQ(readFile(out() + "good.txt"), "good");
+    for (const auto& c : cases) {
+        if (c.expected != nullptr) {
+            EXPECT_EQ(readFile(out() + c.expected), "payload") << c.stored;
+        }
+    }
+    EXPECT_TRUE(result.hasLine("Cannot create con"));
+    EXPECT_TRUE(result.hasLine("Cannot create x6.txt:stream"));
+    // Nothing beside or above the destination.
+    for (const auto& entry : fs::directory_iterator(temp.path))
+        EXPECT_TRUE(entry.path().filename() == "out" || entry.path().filename() == "hostile.ulk") << entry.path();
+}
+
+TEST_F(Extraction, EncryptedEntries) {
+    ArchiveWriterOptions options;
+    options.password = "secret";
+    std::string archive = temp / "enc.ulk";
+    writeArchive(archive, {{"a.txt", pattern(1000, 2)}, {"b.txt", "second"}}, options);
+
+    RunSetup right = intoOut();
+    right.password = "secret";
+    RunResult good = runExtract(archive, right);
+    EXPECT_EQ(good.exitCode, 0);
+    EXPECT_EQ(readFile(out() + "a.txt"), pattern(1000, 2));
+    fs::remove_all(temp.path / "out");
+
+    RunSetup wrong = intoOut();
+    wrong.password = "guess";
+    RunResult bad = runExtract(archive, wrong);
+    EXPECT_EQ(bad.exitCode, 3);
+    EXPECT_TRUE(bad.hasLine("CRC failed in the encrypted file a.txt (wrong password ?)"));
+    EXPECT_FALSE(fs::exists(out() + "a.txt"));  // no damaged file under the real name
+    EXPECT_FALSE(fs::exists(out() + "b.txt"));
+
+    RunSetup asked = intoOut();
+    asked.passwordAnswers = {"secret"};
+    EXPECT_EQ(runExtract(archive, asked).exitCode, 0);
+    EXPECT_EQ(readFile(out() + "b.txt"), "second");
+    fs::remove_all(temp.path / "out");
+
+    RunSetup cancelled = intoOut();
+    cancelled.passwordAnswers = {""};
+    RunResult none = runExtract(archive, cancelled);
+    EXPECT_TRUE(none.hasLine("Wrong password for a.txt"));
+    EXPECT_EQ(none.exitCode, 1);  // nothing extracted
+    EXPECT_FALSE(fs::exists(out() + "a.txt"));
+}
+
+TEST_F(Extraction, EncryptedHeaders) {
+    ArchiveWriterOptions options;
+    options.password = "pw";
+    options.encryptHeaders = true;
+    std::string archive = temp / "hidden.ulk";
+    writeArchive(archive, {{"inner/secret.txt", "classified"}}, options);
+
+    RunSetup setup = intoOut();
+    setup.passwordAnswers = {"pw"};
+    RunResult result = runExtract(archive, setup);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(readFile(out() + "inner/secret.txt"), "classified");
+
+    RunSetup refused = intoOut();
+    refused.passwordAnswers = {""};
+    RunResult stopped = runExtract(archive, refused);
+    EXPECT_TRUE(stopped.fatal);
+    EXPECT_EQ(stopped.exitCode, 255);
+}
+
+TEST_F(Extraction, VolumesInBothSchemesWithAnEntryOverThreeVolumes) {
+    for (bool oldNumbering : {false, true}) {
+        SCOPED_TRACE(oldNumbering ? "old numbering" : "new numbering");
+        TempDir dir;
+        ArchiveWriterOptions options;
+        options.volumeSize = 400;
+        options.oldNumbering = oldNumbering;
+        std::string big = pattern(900, 3);
+        auto volumes = writeArchive(dir / "set.ulk", {{"first.txt", "one"}, {"big.bin", big}, {"last.txt", "end"}},
+                                    options);
+        ASSERT_GE(volumes.size(), 3u);
+        RunSetup setup;
+        setup.destination = dir / "out/";
+        RunResult result = runExtract(volumes[0], setup);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(result.errors.empty());
+        EXPECT_EQ(readFile(dir / "out/big.bin"), big);
+        EXPECT_EQ(readFile(dir / "out/last.txt"), "end");
+        std::string second = fs::path(volumes[1]).filename().string();
+        EXPECT_TRUE(result.hasLine("Extracting from " + second));
+    }
+}
+
+TEST_F(Extraction, MissingVolume) {
+    ArchiveWriterOptions options;
+    options.volumeSize = 400;
+    std::string big = pattern(900, 4);
+    auto volumes = writeArchive(temp / "set.ulk", {{"small.txt", "s"}, {"big.bin", big}}, options);
+    ASSERT_GE(volumes.size(), 3u);
+    std::string moved = temp / "elsewhere.ulk";
+    fs::rename(volumes.back(), moved);
+
+    RunResult missing = runExtract(volumes[0], intoOut());
+    EXPECT_TRUE(missing.hasLine("The required volume is absent"));
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_EQ(readFile(out() + "small.txt"), "s");
+    EXPECT_FALSE(fs::exists(out() + "big.bin"));
+
+    // The user points at the file under its new name: reading goes on there.
+    RunSetup pointed = intoOut();
+    pointed.volumeAnswers = {moved};
+    RunResult found = runExtract(volumes[0], pointed);
+    EXPECT_EQ(found.exitCode, 0);
+    EXPECT_EQ(readFile(out() + "big.bin"), big);
+}
+
+TEST_F(Extraction, DamagedAndTruncatedData) {
+    std::string archive = temp / "damaged.ulk";
+    writeArchive(archive, {{"a.txt", pattern(3000, 5)}, {"b.txt", "intact"}});
+    std::string content = readFile(archive);
+    size_t at = content.find(pattern(3000, 5));
+    ASSERT_NE(at, std::string::npos);
+    content[at + 100] ^= 0x55;
+    writeFile(archive, content);
+
+    RunResult damaged = runExtract(archive, intoOut());
+    EXPECT_EQ(damaged.exitCode, 3);
+    EXPECT_TRUE(damaged.hasLine("CRC failed in a.txt"));
+    EXPECT_FALSE(fs::exists(out() + "a.txt"));
+    EXPECT_EQ(readFile(out() + "b.txt"), "intact");
+
+    // The test command reports the same and writes nothing.
+    fs::remove_all(temp.path / "out");
+    RunSetup test = intoOut();
+    test.command = 'T';
+    RunResult tested = runExtract(archive, test);
+    EXPECT_EQ(tested.exitCode, 3);
+    EXPECT_EQ(tested.errors, damaged.errors);
+    EXPECT_FALSE(fs::exists(temp.path / "out"));
+
+    std::string cut = temp / "cut.ulk";
+    writeArchive(cut, {{"whole.txt", "fine"}, {"tail.txt", pattern(5000, 6)}});
+    std::string cutContent = readFile(cut);
+    writeFile(cut, cutContent.substr(0, cutContent.size() - 2000));
+    RunResult truncated = runExtract(cut, intoOut());
+    EXPECT_EQ(truncated.exitCode, 3);
+    EXPECT_TRUE(truncated.hasLine("CRC failed in tail.txt"));
+    EXPECT_EQ(readFile(out() + "whole.txt"), "fine");
+    EXPECT_FALSE(fs::exists(out() + "tail.txt"));
+}
+
+TEST_F(Extraction, ReplaceDecisions) {
+    std::string archive = temp / "replace.ulk";
+    writeArchive(archive, {{"dir/a.txt", "new"}});
+    struct Case {
+        int mode;
+        std::vector<char> answers;
+        const char* kept;     // content of dir/a.txt afterwards
+        const char* renamed;  // file made by a rename, or nullptr
+    } cases[] = {
+        {0, {'N'}, "old", nullptr},
+        {0, {'Y'}, "new", nullptr},
+        {0, {'R'}, "old", "b.txt"},
+        {1, {}, "new", nullptr},
+        {2, {}, "old", nullptr},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(temp.path / "out");
+        fs::create_directories(temp.path / "out/dir");
+        writeFile(out() + "dir/a.txt", "old");
+        RunSetup setup = intoOut();
+        setup.overwriteMode = c.mode;
+        setup.overwriteAnswers = c.answers;
+        if (c.renamed != nullptr) setup.renameTo = c.renamed;
+        RunResult result = runExtract(archive, setup);
+        EXPECT_TRUE(result.errors.empty()) << c.mode;
+        EXPECT_EQ(readFile(out() + "dir/a.txt"), c.kept) << c.mode;
+        // A bare new name stays in the entry's folder.
+        if (c.renamed != nullptr) {
+            EXPECT_EQ(readFile(out() + "dir/" + c.renamed), "new");
+        }
+    }
+}
+
+TEST_F(Extraction, NothingExtractedAndUnwritableDestination) {
+    std::string archive = temp / "tmp-only.ulk";
+    writeArchive(archive, {{"__ulk_temp.txt", "x"}, {"d/__ULK_more", "y"}});
+    EXPECT_EQ(runExtract(archive, intoOut()).exitCode, 1);
+
+    std::string normal = temp / "normal.ulk";
+    writeArchive(normal, {{"a.txt", "a"}});
+    writeFile(temp / "blocker", "a file where a folder should be");
+    RunSetup blocked;
+    blocked.destination = temp / "blocker/out/";
+    RunResult result = runExtract(normal, blocked);
+    EXPECT_EQ(result.exitCode, 9);
+    EXPECT_EQ(result.errors.size(), 1u);
+    EXPECT_TRUE(result.hasLine("Cannot create " + (temp / "blocker/out/a.txt")));
+
+    RunResult absent = runExtract(temp / "missing.ulk", intoOut());
+    EXPECT_EQ(absent.exitCode, 6);
+    EXPECT_TRUE(absent.hasLine("Cannot open " + (temp / "missing.ulk")));
+}
