@@ -11,9 +11,10 @@
 // reference (a byte offset into that memory), so running out of memory
 // happens at the same symbol on both sides and restarts the model there.
 //
-// Files: ppm_model.cpp (block start, model start and restart, decoding),
-// ppm_update.cpp (the shared update steps), ppm_records.h (the record
-// layouts), sub_allocator.* (UnitAllocator), range_decoder.h.
+// Files: ppm_model.cpp (block start, model start and restart, the coding
+// steps' updates, decoding), ppm_learn.cpp (learning a symbol, successor
+// contexts, rescaling), ppm_records.h (the record layouts), sub_allocator.*
+// (UnitAllocator), range_decoder.h.
 #include <cstddef>
 #include <cstdint>
 
@@ -95,8 +96,11 @@ private:
     // Picks the escape estimator of a masked pass and returns the escape
     // weight (the start of the pass's scale); see is null for the full root.
     uint32_t maskedEscapeWeight(PpmContext* ctx, SeeContext*& see);
+    // The states of ctx whose symbols are not masked, in stored order, and
+    // the sum of their frequencies.
+    uint32_t collectUnmasked(PpmContext* ctx, PpmState** out, uint32_t& hi) const;
     void maskedHit(PpmContext* ctx, PpmState* p, SeeContext* see);
-    void maskedEscape(PpmContext* ctx, SeeContext* see, uint32_t scale);
+    void maskedEscape(PpmContext* ctx, SeeContext* see, uint32_t scale, PpmState* const* unmasked, uint32_t n);
     // Climbs to the next suffix that has unmasked symbols; false when the
     // chain ends (the data is inconsistent).
     bool climbAfterEscape();
@@ -107,6 +111,10 @@ private:
     uint32_t buildSuccessorChain(bool skip, PpmState* p1);
     void scaleDownFrequencies(PpmContext* ctx);
     void clearMask();
+    int fail() {
+        matchedState = 0;
+        return -1;
+    }
 
     UnitAllocator memory;
     RangeDecoder coder;
