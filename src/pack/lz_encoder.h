@@ -89,8 +89,9 @@ public:
 
     const LzEncoderStats& stats() const { return counters; }
 
+    struct State;  // the encoder's working state, private to lz_encoder.cpp
+
 private:
-    struct State;
     std::unique_ptr<State> state;
     LzEncoderStats counters;
 };

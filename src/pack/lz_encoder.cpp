@@ -1,0 +1,416 @@
+#include "pack/lz_encoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pack/packed_bit_writer.h"
+#include "pack/lz_block_writer.h"
+#include "pack/lz_symbols.h"
+#include "pack/match_finder.h"
+
+using namespace lz;
+
+namespace {
+
+// Bytes kept unparsed behind the end of the data so far, so that a match at
+// the parse position and the lazy looks at the next two positions can reach
+// their full length when more data arrives.
+constexpr uint32_t kLookahead = kLongestMatch + 4;
+// The block splitter compares statistics in chunks of this many tokens.
+constexpr size_t kChunkTokens = 4096;
+// A block never holds more tokens than this (the token buffer stays small).
+constexpr size_t kMaxBlockTokens = size_t(1) << 18;
+
+struct LevelParameters {
+    int chainDepth;
+    uint32_t niceLength;  // stop searching at a match this long
+    int lazySteps;        // 0 greedy, 1 or 2 positions looked ahead
+    bool insertInsideMatches;
+    int hashBits;
+};
+
+constexpr LevelParameters kLevels[5] = {
+    {4, 24, 0, false, 16},
+    {12, 48, 1, true, 17},
+    {32, 128, 1, true, 18},
+    {128, 260, 2, true, 18},
+    {512, 260, 2, true, 19},
+};
+
+// One way to code the bytes at a position.
+struct Candidate {
+    int32_t score = 0;  // bits saved against coding the bytes as literals, in 1/16 bit
+    uint32_t length = 0;
+    uint32_t distance = 0;
+    LzTokenKind kind = LzTokenKind::Literal;
+    uint8_t repeatIndex = 0;
+};
+
+}  // namespace
+
+struct LzEncoder::State {
+    State(const LzEncoderOptions& opts, LzEncoderStats& stats) : options(opts), writer(options, stats) {}
+
+    LzEncoderOptions options;
+    LevelParameters level{};
+    MatchFinder finder;
+    LzBlockWriter writer;
+    GrowArray<uint8_t> placeholder;
+    PackedBitWriter bits{placeholder};
+    uint32_t pos = 0;  // parse position in finder.buf
+    uint32_t recent[4] = {};
+    uint32_t lastLength = 0;
+    GrowArray<LzToken> tokens;
+    GrowArray<uint8_t> records;
+    size_t chunkStart = 0;
+    LzHistogram blockHistogram{};
+    LzHistogram chunkHistogram{};
+    bool entryOpen = false;
+};
+
+// ---------------------------------------------------------------------------
+// Parsing
+
+namespace {
+
+struct Parser {
+    LzEncoder::State& s;
+    LzEncoderStats& stats;
+
+    int32_t scoreOf(uint32_t length, uint32_t priceBits16) const {
+        return int32_t(length * s.writer.prices().literalAverage) - int32_t(priceBits16);
+    }
+
+    void consider(Candidate& best, const Candidate& c) const {
+        if (c.score > best.score || (c.score == best.score && c.length > best.length)) best = c;
+    }
+
+    void considerMatch(Candidate& best, uint32_t length, uint32_t distance) const {
+        const LzPrices& p = s.writer.prices();
+        int bonus = lengthBonus(distance);
+        length = std::min<uint32_t>(length, 258u + uint32_t(bonus));
+        if (length < 3u + uint32_t(bonus)) return;
+        uint32_t v = length - 3 - uint32_t(bonus);
+        int ls = lengthSlot(v);
+        int ds = distanceSlot(distance - 1);
+        uint32_t price = p.main[kFirstLength + ls] + 16u * kLengthBits[ls] + p.distance[ds];
+        int extra = kDistanceSlots.bits[ds];
+        price += ds > 9 ? 16u * uint32_t(extra - 4) + p.lowOffset : 16u * uint32_t(extra);
+        consider(best, Candidate{scoreOf(length, price), length, distance, LzTokenKind::Match, 0});
+    }
+
+    // The best way to code the bytes at pos under the current distance state.
+    Candidate findBest(uint32_t pos, bool final) {
+        Candidate best;
+        MatchFinder& f = s.finder;
+        uint32_t available = f.end - pos;
+        if (s.options.literalsOnly || available < 2) return best;
+        if (!final && available < kLookahead) return best;
+        uint32_t maxLength = std::min<uint32_t>(available, kLongestMatch);
+        const LzPrices& p = s.writer.prices();
+        f.insertUpTo(pos);
+
+        // Recent distances, and code 258 for the last match once more.
+        for (int k = 0; k < 4; ++k) {
+            uint32_t d = s.recent[k];
+            if (d == 0 || d > pos || d > s.options.windowSize) continue;
+            bool seen = false;
+            for (int j = 0; j < k; ++j) seen |= s.recent[j] == d;
+            if (seen) continue;
+            uint32_t length = f.matchLength(pos, pos - d, k == 0 ? maxLength : std::min<uint32_t>(maxLength, kLongestRepeat));
+            if (length < 2) continue;
+            if (k == 0 && s.options.useRepeatLast && s.lastLength != 0 && length >= s.lastLength) {
+                Candidate c{scoreOf(s.lastLength, p.main[kRepeatLast]), s.lastLength, d, LzTokenKind::RepeatLast, 0};
+                if (s.options.preferRepeatLast) c.score += 1 << 20;
+                consider(best, c);
+            }
+            if (s.options.useRepeatDistances) {
+                uint32_t l = std::min<uint32_t>(length, kLongestRepeat);
+                int slot = lengthSlot(l - 2);
+                uint32_t price = p.main[kFirstRepeat + k] + p.repeatLength[slot] + 16u * kLengthBits[slot];
+                consider(best, Candidate{scoreOf(l, price), l, d, LzTokenKind::Repeat, uint8_t(k)});
+            }
+        }
+        if (best.length >= s.level.niceLength) return best;
+
+        // New distances from the hash chain.
+        uint32_t limit = pos > s.options.windowSize ? pos - s.options.windowSize : 0;
+        uint32_t longest = 3;  // only longer matches are worth a look on the chain
+        if (available >= 4) {
+            uint32_t candidate = f.head4[f.hash4(pos)];
+            int depth = s.level.chainDepth;
+            uint32_t mask = f.window - 1;
+            while (candidate > limit && depth-- > 0) {
+                if (f.buf[candidate + longest] == f.buf[pos + longest] && f.read32(candidate) == f.read32(pos)) {
+                    uint32_t length = f.matchLength(pos, candidate, maxLength);
+                    if (length > longest) {
+                        longest = length;
+                        considerMatch(best, length, pos - candidate);
+                        if (length >= s.level.niceLength || length >= maxLength) break;
+                    }
+                }
+                uint32_t next = f.prev4[candidate & mask];
+                if (next >= candidate) break;
+                candidate = next;
+            }
+        }
+        if (longest < 4 && available >= 3) {
+            uint32_t candidate = f.head3[f.hash3(pos)];
+            if (candidate > limit && pos - candidate < 0x2000) {
+                uint32_t length = f.matchLength(pos, candidate, maxLength);
+                if (length >= 3) considerMatch(best, length, pos - candidate);
+            }
+        }
+        if (s.options.useShortMatches) {
+            uint32_t candidate = f.head2[f.hash2(pos)];
+            if (candidate != 0 && pos - candidate <= 256 && f.buf[candidate] == f.buf[pos] &&
+                f.buf[candidate + 1] == f.buf[pos + 1]) {
+                uint32_t d = pos - candidate;
+                int slot = shortSlot(d);
+                uint32_t price = p.main[kFirstShort + slot] + 16u * kShortBits[slot];
+                consider(best, Candidate{scoreOf(2, price), 2, d, LzTokenKind::Short, 0});
+            }
+        }
+        return best;
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+LzEncoder::LzEncoder(const LzEncoderOptions& options) : state(std::make_unique<State>(options, counters)) {
+    LzEncoderOptions& o = state->options;
+    o.level = std::clamp(o.level, 1, 5);
+    uint32_t window = 0x10000;
+    while (window < o.windowSize && window < kMaxDistance) window <<= 1;
+    o.windowSize = window;
+    state->level = kLevels[o.level - 1];
+    state->finder.setup(window, state->level.hashBits);
+    state->finder.reset();
+}
+
+LzEncoder::~LzEncoder() = default;
+
+namespace {
+
+void pushToken(LzEncoder::State& s, const LzToken& t);
+
+void emitTokens(LzEncoder::State& s, size_t count) {
+    s.writer.writeBlock(s.bits, s.tokens.data(), count, s.records.data());
+    size_t rest = s.tokens.size() - count;
+    if (rest) std::memmove(s.tokens.data(), s.tokens.data() + count, rest * sizeof(LzToken));
+    s.tokens.resize(rest);
+    if (rest == 0) s.records.clear();
+}
+
+void emitAll(LzEncoder::State& s) {
+    if (s.tokens.size() != 0) emitTokens(s, s.tokens.size());
+    s.chunkStart = 0;
+    s.blockHistogram.clear();
+    s.chunkHistogram.clear();
+}
+
+// Every chunk of tokens either joins the open block or starts a new one,
+// by which costs fewer bits: one table set for both, or a table set each
+// plus the header of the new one.
+void closeChunk(LzEncoder::State& s) {
+    if (s.chunkStart == 0) {
+        s.blockHistogram = s.chunkHistogram;
+    } else {
+        LzHistogram merged = s.blockHistogram;
+        merged.add(s.chunkHistogram);
+        double together = merged.entropyBits();
+        double apart = s.blockHistogram.entropyBits() + s.chunkHistogram.entropyBits() +
+                       4.0 * s.chunkHistogram.usedSymbols() + 100;
+        if (apart < together) {
+            emitTokens(s, s.chunkStart);
+            s.blockHistogram = s.chunkHistogram;
+        } else {
+            s.blockHistogram = merged;
+        }
+    }
+    s.chunkHistogram.clear();
+    s.chunkStart = s.tokens.size();
+    if (s.tokens.size() >= kMaxBlockTokens) emitAll(s);
+}
+
+void pushToken(LzEncoder::State& s, const LzToken& t) {
+    s.tokens.push(t);
+    s.chunkHistogram.count(t);
+    if (s.options.blockSymbols != 0) {
+        if (s.tokens.size() >= s.options.blockSymbols) emitAll(s);
+        return;
+    }
+    if (s.tokens.size() - s.chunkStart >= kChunkTokens) closeChunk(s);
+}
+
+void takeLiteral(LzEncoder::State& s, LzEncoderStats& stats) {
+    pushToken(s, LzToken{0, 1, LzTokenKind::Literal, s.finder.buf[s.pos]});
+    ++stats.literals;
+    ++s.pos;
+}
+
+void takeMatch(LzEncoder::State& s, LzEncoderStats& stats, const Candidate& c) {
+    uint32_t* r = s.recent;
+    switch (c.kind) {
+    case LzTokenKind::Match:
+    case LzTokenKind::Short:
+        r[3] = r[2], r[2] = r[1], r[1] = r[0], r[0] = c.distance;
+        s.lastLength = c.length;
+        ++(c.kind == LzTokenKind::Match ? stats.matches : stats.shortMatches);
+        break;
+    case LzTokenKind::Repeat:
+        for (int j = c.repeatIndex; j > 0; --j) r[j] = r[j - 1];
+        r[0] = c.distance;
+        s.lastLength = c.length;
+        ++stats.repeatMatches;
+        break;
+    case LzTokenKind::RepeatLast: ++stats.repeatLast; break;
+    default: break;
+    }
+    pushToken(s, LzToken{c.distance, uint16_t(c.length), c.kind, c.repeatIndex});
+    if (!s.level.insertInsideMatches && c.length > 16) {
+        s.finder.insertUpTo(s.pos + 1);
+        s.finder.skipInsertTo(s.pos + c.length);
+    }
+    s.pos += c.length;
+}
+
+// Parses up to the lookahead margin, or to the end when final.
+void parse(LzEncoder::State& s, LzEncoderStats& stats, bool final) {
+    Parser parser{s, stats};
+    uint32_t end = s.finder.end;
+    uint32_t stop = final ? end : (end > kLookahead ? end - kLookahead : 0);
+    bool haveNext = false;
+    Candidate next;
+    while (s.pos < stop) {
+        Candidate current = haveNext ? next : parser.findBest(s.pos, final);
+        haveNext = false;
+        if (current.length == 0 || current.score <= 0) {
+            takeLiteral(s, stats);
+            continue;
+        }
+        if (s.level.lazySteps > 0 && current.length < s.level.niceLength && s.pos + 1 < end) {
+            next = parser.findBest(s.pos + 1, final);
+            int32_t literal = int32_t(s.writer.prices().main[s.finder.buf[s.pos]]);
+            if (next.length != 0 && next.score > current.score) {
+                takeLiteral(s, stats);
+                haveNext = true;
+                continue;
+            }
+            if (s.level.lazySteps > 1 && current.length > 1 && s.pos + 2 < end) {
+                Candidate after = parser.findBest(s.pos + 2, final);
+                if (after.length != 0 && after.score > current.score + literal / 2) {
+                    takeLiteral(s, stats);
+                    haveNext = true;
+                    continue;
+                }
+            }
+        }
+        takeMatch(s, stats, current);
+    }
+}
+
+void feed(LzEncoder::State& s, LzEncoderStats& stats, const uint8_t* data, size_t size, bool foreign) {
+    while (size > 0) {
+        uint32_t shift;
+        size_t n = s.finder.append(data, size, s.pos, shift);
+        s.pos -= shift;
+        data += n;
+        size -= n;
+        if (foreign) {
+            s.finder.insertUpTo(s.finder.end);
+            s.pos = s.finder.end;
+        } else {
+            parse(s, stats, false);
+        }
+    }
+}
+
+}  // namespace
+
+void LzEncoder::beginEntry(GrowArray<uint8_t>& out, bool solid) {
+    State& s = *state;
+    s.bits = PackedBitWriter(out);
+    if (!solid) {
+        s.finder.reset();
+        s.pos = 0;
+        std::memset(s.recent, 0, sizeof(s.recent));
+        s.lastLength = 0;
+        s.writer.resetStream();
+    }
+    s.writer.beginEntry();
+    s.tokens.clear();
+    s.records.clear();
+    s.chunkStart = 0;
+    s.blockHistogram.clear();
+    s.chunkHistogram.clear();
+    s.entryOpen = true;
+}
+
+void LzEncoder::encode(const uint8_t* data, size_t size) { feed(*state, counters, data, size, false); }
+
+void LzEncoder::addFilterRecord(const uint8_t* recordBytes, size_t size) {
+    State& s = *state;
+    parse(s, counters, true);
+    size_t at = s.records.size();
+    s.records.append(recordBytes, size);
+    pushToken(s, LzToken{uint32_t(at), uint16_t(size), LzTokenKind::Filter, 0});
+    ++counters.filterRecords;
+}
+
+void LzEncoder::finishEntry() {
+    State& s = *state;
+    parse(s, counters, true);
+    emitAll(s);
+    s.writer.endEntry(s.bits, s.options.keepTablesAcrossEntries);
+    s.entryOpen = false;
+}
+
+bool LzEncoder::endLzBlock() {
+    State& s = *state;
+    parse(s, counters, true);
+    emitAll(s);
+    if (!s.writer.inLzBlock()) return false;
+    s.writer.closeBlock(s.bits);
+    return true;
+}
+
+void LzEncoder::addForeignData(const uint8_t* data, size_t size) {
+    State& s = *state;
+    s.writer.foreignBlock();
+    feed(s, counters, data, size, true);
+}
+
+bool appendFilterRecord(uint8_t flags, const uint8_t* body, size_t bodySize, GrowArray<uint8_t>& out) {
+    if (bodySize == 0 || bodySize > 0xFFFF) return false;
+    flags &= 0xF8;
+    if (bodySize <= 6) {
+        out.push(uint8_t(flags | (bodySize - 1)));
+    } else if (bodySize <= 262) {
+        out.push(uint8_t(flags | 6));
+        out.push(uint8_t(bodySize - 7));
+    } else {
+        out.push(uint8_t(flags | 7));
+        out.push(uint8_t(bodySize >> 8));
+        out.push(uint8_t(bodySize));
+    }
+    out.append(body, bodySize);
+    return true;
+}
+
+void compressLz(const uint8_t* data, size_t size, const LzEncoderOptions& options, GrowArray<uint8_t>& out) {
+    LzEncoder encoder(options);
+    encoder.beginEntry(out, false);
+    encoder.encode(data, size);
+    encoder.finishEntry();
+}
+
+uint8_t lzMethodByte(int level) { return uint8_t(0x30 + std::clamp(level, 1, 5)); }
+
+uint16_t lzDictionaryFlags(uint32_t windowSize) {
+    uint16_t bits = 0;
+    while (bits < 6 && (uint32_t(0x10000) << bits) < windowSize) ++bits;
+    return uint16_t(bits << 5);
+}

@@ -1,0 +1,72 @@
+#include "pack/match_finder.h"
+
+#include <cstdlib>
+
+#include "driver/error_accounting.h"
+
+namespace {
+
+template <typename T>
+T* allocate(size_t count) {
+    void* p = std::calloc(count, sizeof(T));
+    if (p == nullptr) outOfMemory();
+    return static_cast<T*>(p);
+}
+
+void rebase(uint32_t* entries, size_t count, uint32_t shift) {
+    for (size_t i = 0; i < count; ++i) entries[i] = entries[i] > shift ? entries[i] - shift : 0;
+}
+
+}  // namespace
+
+MatchFinder::~MatchFinder() {
+    std::free(buf);
+    std::free(head4);
+    std::free(prev4);
+    std::free(head3);
+    std::free(head2);
+}
+
+void MatchFinder::setup(uint32_t windowSize, int bits) {
+    window = windowSize;
+    hashBits = bits;
+    buf = allocate<uint8_t>(size_t(2) * window + kSlack);
+    head4 = allocate<uint32_t>(size_t(1) << hashBits);
+    prev4 = allocate<uint32_t>(window);
+    head3 = allocate<uint32_t>(size_t(1) << kHash3Bits);
+    head2 = allocate<uint32_t>(65536);
+}
+
+void MatchFinder::reset() {
+    // prev4 is reached only through the heads, so it needs no clearing.
+    std::memset(head4, 0, sizeof(uint32_t) << hashBits);
+    std::memset(head3, 0, sizeof(uint32_t) << kHash3Bits);
+    std::memset(head2, 0, sizeof(uint32_t) * 65536);
+    end = 0;
+    inserted = 0;
+}
+
+void MatchFinder::slide() {
+    std::memmove(buf, buf + window, end - window);
+    end -= window;
+    inserted = inserted > window ? inserted - window : 0;
+    rebase(head4, size_t(1) << hashBits, window);
+    rebase(prev4, window, window);
+    rebase(head3, size_t(1) << kHash3Bits, window);
+    rebase(head2, 65536, window);
+}
+
+size_t MatchFinder::append(const uint8_t* data, size_t size, uint32_t keepFrom, uint32_t& shift) {
+    shift = 0;
+    uint32_t capacity = 2 * window;
+    if (end == capacity && keepFrom >= window) {
+        slide();
+        shift = window;
+    }
+    size_t room = capacity - end;
+    size_t n = size < room ? size : room;
+    if (n) std::memcpy(buf + end, data, n);
+    end += uint32_t(n);
+    std::memset(buf + end, 0, kSlack);
+    return n;
+}

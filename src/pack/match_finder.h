@@ -1,0 +1,92 @@
+#pragma once
+// History buffer and hash chains of the LZ encoder.
+//
+// The buffer holds two windows' worth of bytes; when it is full the upper
+// half moves down and every stored position drops by one window, so at least
+// one window (less the lookahead) always stays behind the parse position.
+// Position 0 doubles as "no entry" and is never offered as a match source.
+//
+// Three indexes serve the three kinds of new matches: a chain over 4-byte
+// hashes for ordinary matches, the newest position per 3-byte hash for
+// 3-byte matches (only codable at distances below 8192), and the newest
+// position of each byte pair for the 2-byte short matches (distance <= 256).
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+class MatchFinder {
+public:
+    static constexpr uint32_t kSlack = 16;  // readable bytes past the end for word compares
+
+    MatchFinder() = default;
+    ~MatchFinder();
+    MatchFinder(const MatchFinder&) = delete;
+    MatchFinder& operator=(const MatchFinder&) = delete;
+
+    // windowSize: power of two; hashBits: log2 of the number of 4-byte hash heads.
+    void setup(uint32_t windowSize, int hashBits);
+    // Forgets all history.
+    void reset();
+    // Copies up to size bytes behind the end, sliding first when the buffer
+    // is full and keepFrom lies in its upper half. Returns the bytes taken;
+    // shift receives how far positions moved down (0 when nothing slid).
+    size_t append(const uint8_t* data, size_t size, uint32_t keepFrom, uint32_t& shift);
+
+    // Enters positions [inserted, upTo) into the indexes, as far as 4 bytes exist.
+    void insertUpTo(uint32_t upTo) {
+        uint32_t last = end >= 3 ? end - 3 : 0;
+        if (upTo > last) upTo = last;
+        while (inserted < upTo) insert(inserted++);
+    }
+    void skipInsertTo(uint32_t upTo) {
+        if (inserted < upTo) inserted = upTo;
+    }
+
+    uint32_t hash4(uint32_t pos) const { return (read32(pos) * 2654435761u) >> (32 - hashBits); }
+    uint32_t hash3(uint32_t pos) const { return ((read32(pos) & 0xFFFFFF) * 506832829u) >> (32 - kHash3Bits); }
+    uint32_t hash2(uint32_t pos) const { return uint32_t(buf[pos]) | uint32_t(buf[pos + 1]) << 8; }
+
+    uint32_t read32(uint32_t pos) const {
+        uint32_t v;
+        std::memcpy(&v, buf + pos, 4);
+        return v;
+    }
+
+    // Common prefix of pos and from, at most limit bytes.
+    uint32_t matchLength(uint32_t pos, uint32_t from, uint32_t limit) const {
+        uint32_t n = 0;
+        while (n + 8 <= limit) {
+            uint64_t a, b;
+            std::memcpy(&a, buf + pos + n, 8);
+            std::memcpy(&b, buf + from + n, 8);
+            uint64_t diff = a ^ b;
+            if (diff != 0) return n + uint32_t(std::countr_zero(diff) >> 3);
+            n += 8;
+        }
+        while (n < limit && buf[pos + n] == buf[from + n]) ++n;
+        return n;
+    }
+
+    uint8_t* buf = nullptr;
+    uint32_t end = 0;        // bytes held
+    uint32_t inserted = 0;   // positions below this are indexed (or skipped)
+    uint32_t window = 0;
+    uint32_t* head4 = nullptr;
+    uint32_t* prev4 = nullptr;  // window entries, by position & (window - 1)
+    uint32_t* head3 = nullptr;
+    uint32_t* head2 = nullptr;
+    int hashBits = 16;
+
+    static constexpr int kHash3Bits = 14;
+
+private:
+    void insert(uint32_t pos) {
+        uint32_t h = hash4(pos);
+        prev4[pos & (window - 1)] = head4[h];
+        head4[h] = pos;
+        head3[hash3(pos)] = pos;
+        head2[hash2(pos)] = pos;
+    }
+    void slide();
+};

@@ -1,0 +1,51 @@
+#pragma once
+// Most-significant-bit-first bit output, the mirror of the decoder's bit
+// reader: the first bit written lands in bit 7 of the first byte. Bits
+// gather in a 64-bit register and leave in whole bytes.
+#include <cstdint>
+
+#include "driver/grow_array.h"
+
+class PackedBitWriter {
+public:
+    explicit PackedBitWriter(GrowArray<uint8_t>& target) : out(&target) {}
+
+    void retarget(GrowArray<uint8_t>& target) {
+        flushBytes();
+        out = &target;
+    }
+
+    // Writes the low count bits of value, count 0..32.
+    void putBits(uint32_t value, int count) {
+        if (count == 0) return;
+        acc = (acc << count) | (value & ((uint64_t(1) << count) - 1));
+        pending += count;
+        if (pending >= 32) drain();
+    }
+
+    // Pads with zero bits to a byte boundary and hands every byte over.
+    void alignToByte() {
+        int pad = (8 - (pending & 7)) & 7;
+        putBits(0, pad);
+        flushBytes();
+    }
+
+    // Bits written since construction (for cost checks in tests).
+    uint64_t bitCount() const { return writtenBytes * 8 + pending; }
+    bool aligned() const { return (pending & 7) == 0; }
+
+private:
+    void drain() {
+        while (pending >= 8) {
+            pending -= 8;
+            out->push(uint8_t(acc >> pending));
+            ++writtenBytes;
+        }
+    }
+    void flushBytes() { drain(); }
+
+    GrowArray<uint8_t>* out;
+    uint64_t acc = 0;
+    int pending = 0;
+    uint64_t writtenBytes = 0;
+};
