@@ -77,7 +77,9 @@ public:
     // Header bytes read, or 0 at the end of the archive or on a fatal header fault.
     // Leaves the file position where the block's data starts.
     size_t readBlockHeader();
-    void skipToNextBlock() { seek(nextBlockOffset); }
+    void skipToNextBlock() {
+        if (isOpen()) seek(nextBlockOffset);
+    }
     size_t findBlockOfType(uint8_t type);
     size_t findServiceBlock(const char* name);
 

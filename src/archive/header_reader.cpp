@@ -145,6 +145,8 @@ bool Archive::decodeFileBlock(HeaderBuffer& buffer, FileHeader& header, bool ser
 }
 
 size_t Archive::readBlockHeader() {
+    // A failed encrypted header closes the archive; reading on finds nothing.
+    if (!isOpen()) return 0;
     blockOffset = tell();
     const bool decrypt = encrypted && blockOffset >= archiveOffset + kFirstEncryptedBlock;
     HeaderBuffer buffer(*this, decrypt ? &headerDecryptor : nullptr);
