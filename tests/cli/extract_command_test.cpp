@@ -1,0 +1,146 @@
+// ulk x and ulk t through the command line: options, exit codes and the
+// lines the console shows, with stdin not a terminal (never a prompt).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/ulk_command.h"
+#include "pack/archive_writer.h"
+#include "support/recording_services.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Output {
+    int code;
+    std::string out, err;
+};
+
+Output ulk(std::vector<std::string> args) {
+    TestRun run;  // a fatal exit unwinds instead of ending the test program
+    args.insert(args.begin(), "ulk");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int code;
+    try {
+        code = runUlkCommand(int(argv.size()), argv.data());
+    } catch (const ProcessExit& exit) {
+        code = exit.code;
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    return {code, out, testing::internal::GetCapturedStderr()};
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ExtractCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ulk-cli-XXXXXX";
+        dir = mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string make(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
+                     const std::string& password = "") {
+        std::string path = (dir / name).string();
+        FileSink sink(path, false, false);
+        ArchiveWriterOptions options;
+        options.password = password;
+        ArchiveWriter writer(sink, options);
+        EXPECT_TRUE(writer.begin());
+        for (const auto& [entryName, data] : files) {
+            WriterEntry entry;
+            entry.name = entryName;
+            entry.mtime.fromDosTime(0x50CF5000);
+            entry.data = reinterpret_cast<const uint8_t*>(data.data());
+            entry.size = data.size();
+            EXPECT_TRUE(writer.add(entry));
+        }
+        EXPECT_TRUE(writer.finish());
+        return path;
+    }
+
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(ExtractCommand, ExtractsIntoTheDestinationAndTests) {
+    std::string archive = make("a.ulk", {{"top.txt", "top"}, {"d/e/f.txt", "deep"}});
+    Output x = ulk({"x", archive, "-C", (dir / "new/dest").string()});
+    EXPECT_EQ(x.code, 0) << x.err;
+    EXPECT_EQ(slurp(dir / "new/dest/d/e/f.txt"), "deep");
+    EXPECT_NE(x.out.find("Extracting top.txt\n"), std::string::npos);
+    EXPECT_EQ(x.err, "");
+
+    Output t = ulk({"t", archive});
+    EXPECT_EQ(t.code, 0);
+    EXPECT_EQ(t.out, x.out);
+}
+
+TEST_F(ExtractCommand, TestAndExtractAgreeOnDamage) {
+    std::string archive = make("bad.ulk", {{"one.txt", std::string(500, 'x')}, {"two.txt", "ok"}});
+    std::string content = slurp(archive);
+    content[content.find(std::string(500, 'x')) + 10] = 'y';
+    std::ofstream(archive, std::ios::binary) << content;
+
+    Output x = ulk({"x", archive, "-C", (dir / "out").string()});
+    Output t = ulk({"t", archive});
+    EXPECT_EQ(x.code, 3);
+    EXPECT_EQ(t.code, 3);
+    EXPECT_EQ(x.err, "CRC failed in one.txt\n");
+    EXPECT_EQ(t.err, x.err);
+    EXPECT_EQ(t.out, x.out);
+    EXPECT_FALSE(fs::exists(dir / "out/one.txt"));
+    EXPECT_EQ(slurp(dir / "out/two.txt"), "ok");
+}
+
+TEST_F(ExtractCommand, PasswordsWithoutATerminal) {
+    std::string archive = make("enc.ulk", {{"s.txt", "secret data"}}, "right");
+    Output good = ulk({"x", archive, "-p", "right", "-C", (dir / "ok").string()});
+    EXPECT_EQ(good.code, 0);
+    EXPECT_EQ(slurp(dir / "ok/s.txt"), "secret data");
+
+    Output wrong = ulk({"x", archive, "-p", "wrong", "-C", (dir / "no").string()});
+    EXPECT_EQ(wrong.code, 3);
+    EXPECT_EQ(wrong.err, "CRC failed in the encrypted file s.txt (wrong password ?)\n");
+    EXPECT_FALSE(fs::exists(dir / "no/s.txt"));
+
+    // No -p and no terminal: no prompt, the entry is refused.
+    Output none = ulk({"t", archive});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_EQ(none.err, "Wrong password for s.txt\n");
+}
+
+TEST_F(ExtractCommand, OverwriteModes) {
+    std::string archive = make("o.ulk", {{"f.txt", "archived"}});
+    fs::create_directories(dir / "out");
+    struct Case {
+        const char* mode;
+        const char* result;
+        int code;  // a run that keeps every file has extracted nothing: a warning
+    } cases[] = {{"never", "existing", 1}, {"ask", "existing", 1}, {"always", "archived", 0}};
+    for (const auto& c : cases) {
+        std::ofstream(dir / "out/f.txt") << "existing";
+        fs::permissions(dir / "out/f.txt", fs::perms::owner_read);  // read-only is replaced too
+        Output x = ulk({"x", archive, "-C", (dir / "out").string(), std::string("--overwrite=") + c.mode});
+        EXPECT_EQ(x.code, c.code) << c.mode;
+        EXPECT_EQ(x.err, "") << c.mode;
+        EXPECT_EQ(slurp(dir / "out/f.txt"), c.result) << c.mode;
+        fs::permissions(dir / "out/f.txt", fs::perms::owner_all);
+    }
+}
