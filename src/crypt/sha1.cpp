@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "crypt/sha1_internal.h"
+
 // The compression function keeps the message schedule in a 16-word ring:
 // W[t] lives in word t mod 16, so after the 80 steps the ring holds
 // W[64..79] in order. That ring is what an unprotected feed leaves in the
@@ -36,7 +38,7 @@ inline void store32le(uint8_t* p, uint32_t v) {
     R(a, b, c, d, e, (t)) R(e, a, b, c, d, (t) + 1) R(d, e, a, b, c, (t) + 2) R(c, d, e, a, b, (t) + 3) R(b, c, d, e, a, (t) + 4)
 
 // writeBack: the block to leave W[64..79] in, or nullptr to leave it alone.
-void transform(uint32_t state[5], const uint8_t* block, uint8_t* writeBack) {
+void transformPortable(uint32_t state[5], const uint8_t* block, uint8_t* writeBack) {
     uint32_t w[16];
     for (int i = 0; i < 16; i++) w[i] = load32be(block + 4 * i);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
@@ -57,7 +59,29 @@ void transform(uint32_t state[5], const uint8_t* block, uint8_t* writeBack) {
         for (int i = 0; i < 16; i++) store32le(writeBack + 4 * i, w[i]);
 }
 
+bool hardwarePresent() {
+    static const bool present = sha1CpuHasInstructions();
+    return present;
+}
+
+bool hardwareAllowed = true;
+
+inline void transform(uint32_t state[5], const uint8_t* block, uint8_t* writeBack) {
+    if (hardwareAllowed && hardwarePresent())
+        sha1TransformHardware(state, block, writeBack);
+    else
+        transformPortable(state, block, writeBack);
+}
+
 }  // namespace
+
+bool sha1HardwareAvailable() { return hardwarePresent(); }
+
+bool sha1AllowHardware(bool allow) {
+    bool old = hardwareAllowed;
+    hardwareAllowed = allow;
+    return old;
+}
 
 void sha1Init(Sha1State& s) {
     s.state[0] = 0x67452301u;

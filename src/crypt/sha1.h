@@ -24,3 +24,9 @@ void sha1Final(Sha1State& s, uint32_t digest[5], bool protectInput);
 
 // Plain SHA-1 of a read-only buffer, standard 20-byte form.
 void sha1Digest(const void* data, size_t length, uint8_t digest[20]);
+
+// Whether this processor has the SHA instructions (used when present).
+bool sha1HardwareAvailable();
+// Test and benchmark hook: with false, the portable code is used even where
+// the instructions exist. Returns the old value.
+bool sha1AllowHardware(bool allow);

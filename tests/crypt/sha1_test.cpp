@@ -23,9 +23,21 @@ std::string wordsHex(const uint32_t words[5]) {
     return toHex(bytes, 20);
 }
 
+// Every test runs on the portable code and on the SHA instructions (when the
+// processor has them).
+class Sha1Paths : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam() && !sha1HardwareAvailable()) GTEST_SKIP() << "no SHA instructions on this processor";
+        old = sha1AllowHardware(GetParam());
+    }
+    void TearDown() override { sha1AllowHardware(old); }
+    bool old = true;
+};
+
 }  // namespace
 
-TEST(Sha1, StandardVectors) {
+TEST_P(Sha1Paths, StandardVectors) {
     struct Case {
         std::string text;
         const char* digest;
@@ -40,7 +52,7 @@ TEST(Sha1, StandardVectors) {
 
 // Padding crosses a block boundary at 56 bytes: lengths around it, fed whole
 // and in uneven pieces, must agree.
-TEST(Sha1, PiecewiseFeedingMatchesWhole) {
+TEST_P(Sha1Paths, PiecewiseFeedingMatchesWhole) {
     std::vector<uint8_t> data(300);
     for (size_t i = 0; i < data.size(); i++) data[i] = uint8_t(i * 7 + 3);
     for (size_t length : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 128u, 300u}) {
@@ -61,7 +73,7 @@ TEST(Sha1, PiecewiseFeedingMatchesWhole) {
 // Unprotected feeding rewrites the whole blocks it hashes from the caller's
 // buffer (here bytes 64..191 of 200), protected feeding leaves them alone;
 // the digest is the same either way.
-TEST(Sha1, UnprotectedFeedingRewritesWholeBlocksOnly) {
+TEST_P(Sha1Paths, UnprotectedFeedingRewritesWholeBlocksOnly) {
     std::vector<uint8_t> original(200);
     for (size_t i = 0; i < original.size(); i++) original[i] = uint8_t(i);
 
@@ -95,7 +107,7 @@ TEST(Sha1, UnprotectedFeedingRewritesWholeBlocksOnly) {
 // What a rewritten block holds: word k is W[64 + k] of its schedule, least
 // significant byte first. Checked here against a direct evaluation of the
 // schedule recurrence for one block.
-TEST(Sha1, RewrittenBlockHoldsLastScheduleWords) {
+TEST_P(Sha1Paths, RewrittenBlockHoldsLastScheduleWords) {
     uint8_t data[128];
     for (int i = 0; i < 128; i++) data[i] = uint8_t(255 - i);
     uint32_t w[80];
@@ -117,3 +129,6 @@ TEST(Sha1, RewrittenBlockHoldsLastScheduleWords) {
     }
     EXPECT_EQ(data[0], 255);  // the buffered block stays as it was
 }
+
+INSTANTIATE_TEST_SUITE_P(Crypt, Sha1Paths, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Instructions" : "Portable"; });
