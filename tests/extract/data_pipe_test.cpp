@@ -1,0 +1,136 @@
+// The data pipe on its own: bounded packed reads, the packed CRC of split
+// parts, decryption in whole blocks, and the three unpacked targets.
+#include "extract/data_pipe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "archive/archive.h"
+#include "crypt/key_cache.h"
+#include "driver/crc32.h"
+#include "driver/run_state.h"
+#include "extract/extract_fixture.h"
+
+#include <ctime>
+
+namespace {
+
+// An Archive whose file holds the given bytes, positioned at 0.
+struct RawSource {
+    TempDir temp;
+    Archive archive;
+    explicit RawSource(const std::string& bytes) {
+        writeFile(temp / "raw.bin", bytes);
+        EXPECT_TRUE(archive.open((temp / "raw.bin").c_str(), nullptr));
+    }
+};
+
+}  // namespace
+
+TEST(DataPipe, PackedReadsStopAtThePackedSizeAndHashSplitParts) {
+    TestRun run;
+    RawSource source("0123456789abcdefXYZ");
+    DataPipe pipe;
+    pipe.attachFiles(&source.archive, nullptr);
+    pipe.packedLeft = 16;
+    pipe.archiveLength = 19;
+    source.archive.fileHeader.flags = FileSplitAfter;
+    uint8_t buffer[64];
+    EXPECT_EQ(pipe.readPacked(buffer, 10), 10);
+    EXPECT_EQ(pipe.readPacked(buffer + 10, 64 - 10), 6);  // never past the entry's data
+    EXPECT_EQ(pipe.readPacked(buffer, 64), 0);
+    EXPECT_EQ(~pipe.packedCrc, crc32Of("0123456789abcdef", 16));
+    EXPECT_EQ(pipe.packedRead, 16u);
+    EXPECT_EQ(run.services.lastTotal, 19u);
+    EXPECT_EQ(run.services.lastDone, 16u);
+
+    source.archive.close();
+    pipe.packedLeft = 3;
+    EXPECT_EQ(pipe.readPacked(buffer, 3), -1);  // source closed
+}
+
+TEST(DataPipe, DecryptsInWholeBlocks) {
+    TestRun run;
+    const uint8_t salt[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::string plain(48, 0);
+    for (size_t i = 0; i < plain.size(); i++) plain[i] = char(i * 7);
+    std::string cipher = plain;
+    AesEncryptor encryptor;
+    ASSERT_TRUE(setupEncryptionKey(encryptor, "pw", salt, false));
+    encryptor.encryptInPlace(reinterpret_cast<uint8_t*>(cipher.data()), int64_t(cipher.size()));
+
+    RawSource source(cipher);
+    DataPipe pipe;
+    pipe.attachFiles(&source.archive, nullptr);
+    pipe.packedLeft = 48;
+    pipe.setDecryption(29, "pw", salt, false);
+    // A count that is not a multiple of 16 decrypts the rounded-up length:
+    // with the rest of the block already in the buffer, 32 bytes come out.
+    uint8_t buffer[64] = {};
+    std::memcpy(buffer + 20, cipher.data() + 20, 12);
+    EXPECT_EQ(pipe.readPacked(buffer, 20), 20);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 32), plain.substr(0, 32));
+    EXPECT_EQ(pipe.decryptionMethod, 29u);
+
+    DataPipe noPassword;
+    noPassword.setDecryption(29, "", salt, false);
+    EXPECT_EQ(noPassword.decryptionMethod, 0u);
+}
+
+TEST(DataPipe, UnpackedTargets) {
+    TestRun run;
+    std::vector<uint8_t> memory(10, 0);
+    DataPipe pipe;
+    pipe.setMemoryTarget(memory.data(), 10);
+    pipe.writeUnpacked(reinterpret_cast<const uint8_t*>("abcdef"), 6);
+    pipe.writeUnpacked(reinterpret_cast<const uint8_t*>("ghijkl"), 6);  // does not fit whole: dropped
+    pipe.writeUnpacked(reinterpret_cast<const uint8_t*>("mnop"), 4);
+    EXPECT_EQ(std::string(memory.begin(), memory.end()), "abcdefmnop");
+    EXPECT_EQ(~pipe.unpackedCrc, crc32Of("abcdefghijklmnop", 16));  // the CRC sees every byte
+
+    TempDir temp;
+    File output;
+    ASSERT_TRUE(output.create((temp / "out.bin").c_str(), nullptr));
+    DataPipe testing;
+    testing.attachFiles(nullptr, &output);
+    testing.testMode = true;
+    testing.writeUnpacked(reinterpret_cast<const uint8_t*>("xyz"), 3);
+    EXPECT_EQ(output.length(), 0);
+    EXPECT_EQ(~testing.unpackedCrc, crc32Of("xyz", 3));
+    output.close();
+}
+
+TEST(DataPipe, StoredCopyWritesTheUnpackedSizeAndReadsEverything) {
+    TestRun run;
+    RawSource source(std::string(100, 'p'));
+    TempDir temp;
+    File output;
+    ASSERT_TRUE(output.create((temp / "stored.bin").c_str(), nullptr));
+    DataPipe pipe;
+    pipe.attachFiles(&source.archive, &output);
+    pipe.packedLeft = 100;
+    pipe.copyStored(40);
+    EXPECT_EQ(pipe.packedRead, 100u);
+    EXPECT_EQ(output.length(), 40);
+    EXPECT_EQ(~pipe.unpackedCrc, crc32Of(std::string(40, 'p').data(), 40));
+    output.close();
+}
+
+TEST(DataPipe, CancelEndsTheRunAtTheNextCheck) {
+    TestRun run;
+    DataPipe pipe;
+    pipe.testMode = true;
+    resetAbortCheckClock();
+    runState().cancelState = 1;
+    pipe.writeUnpacked(reinterpret_cast<const uint8_t*>("a"), 1);  // within the first 100 ms: not seen
+    timespec pause {0, 150 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+    try {
+        pipe.writeUnpacked(reinterpret_cast<const uint8_t*>("b"), 1);
+        FAIL() << "the cancel was not noticed";
+    } catch (const ProcessExit& exit) {
+        EXPECT_EQ(exit.code, 255);
+    }
+}
