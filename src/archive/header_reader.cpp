@@ -151,6 +151,16 @@ size_t Archive::readBlockHeader() {
     const bool decrypt = encrypted && blockOffset >= archiveOffset + kFirstEncryptedBlock;
     HeaderBuffer buffer(*this, decrypt ? &headerDecryptor : nullptr);
 
+    // With a wrong password the decrypted sizes are noise: that is reported
+    // as the failed check of the encrypted header.
+    auto encryptedHeaderFailed = [&]() -> size_t {
+        reportError(nullptr, loadText(MsgEncryptedCrcFailed), name());
+        close();
+        headerDamaged = true;
+        raiseError(ExitCrc);
+        return 0;
+    };
+
     if (decrypt) {
         if (read(headerSalt, kSaltSize) < kSaltSize) return 0;
         if (password[0] == 0) {
@@ -178,11 +188,18 @@ size_t Archive::readBlockHeader() {
     blockHead.blockType = buffer.get1();
     blockHead.flags = buffer.get2();
     blockHead.headerSize = buffer.get2();
-    if (blockHead.headerSize < kBlockHeadSize) return headerCorrupt("???", ExitCrc);
+    if (blockHead.headerSize < kBlockHeadSize) return decrypt ? encryptedHeaderFailed() : headerCorrupt("???", ExitCrc);
 
     const bool shortHead = blockHead.blockType == BlockOldComment ||
                            (blockHead.blockType == BlockMain && (blockHead.flags & MainOldComment));
-    buffer.read(shortHead ? kOldCommentHeadSize - kBlockHeadSize : blockHead.headerSize - kBlockHeadSize);
+    const size_t rest = shortHead ? kOldCommentHeadSize - kBlockHeadSize : blockHead.headerSize - kBlockHeadSize;
+    if (buffer.read(rest) < rest) {
+        if (decrypt) return encryptedHeaderFailed();
+        // The file ends inside the header: a truncated archive.
+        reportError(nullptr, loadText(MsgUnexpectedEnd));
+        raiseError(ExitWarning);
+        return 0;
+    }
     nextBlockOffset = blockOffset + blockHead.headerSize;
 
     bool fieldsOk = true;
@@ -224,7 +241,7 @@ size_t Archive::readBlockHeader() {
         }
         break;
     }
-    if (!fieldsOk) return headerCorrupt("???", ExitCrc);
+    if (!fieldsOk) return decrypt ? encryptedHeaderFailed() : headerCorrupt("???", ExitCrc);
 
     if (blockHead.blockType != BlockFile && blockHead.blockType != BlockService) computedCheck = buffer.check();
     currentBlockType = blockHead.blockType;
@@ -235,13 +252,7 @@ size_t Archive::readBlockHeader() {
             const uint8_t* tail = buffer.decryptedTail(7);
             bool relaxed = blockHead.blockType == BlockEnd && (blockHead.flags & EndRelaxedCheck) && tail != nullptr;
             for (int i = 0; relaxed && i < 7; i++) relaxed = tail[i] == 0;
-            if (!relaxed) {
-                reportError(nullptr, loadText(MsgEncryptedCrcFailed), name());
-                close();
-                headerDamaged = true;
-                raiseError(ExitCrc);
-                return 0;
-            }
+            if (!relaxed) return encryptedHeaderFailed();
         }
     }
     if (nextBlockOffset <= blockOffset) return headerCorrupt("???", ExitCrc);

@@ -163,6 +163,7 @@ TEST(HeaderReader, DamagedHeaders) {
         int blocksRead;  // readBlockHeader results that are not 0 before the 0
     };
     const Bytes name = {'f'};
+    const Bytes shortBlock = fileBlock(name, 0);
     Bytes headerTooShort = makeHeader(0x74, 0, {}, 5);
     Bytes nameBeyondHeader = fileBlock({'f'}, 0);
     nameBeyondHeader[26] = 200;  // name length 200 in a 33-byte header
@@ -178,6 +179,7 @@ TEST(HeaderReader, DamagedHeaders) {
     const Case cases[] = {
         {"truncated data", fileBlock(name, 100) + Bytes(10, 'x'), {"Unexpected end of archive"}, 1, 1},
         {"head cut off", Bytes{0x12, 0x34, 0x74}, {"Unexpected end of archive"}, 1, 0},
+        {"header cut off", Bytes(shortBlock.begin(), shortBlock.end() - 3), {"Unexpected end of archive"}, 1, 0},
         {"headerSize below 7", headerTooShort, {"The file \"???\" header is corrupt"}, 3, 0},
         {"name past headerSize", nameBeyondHeader, {"The file \"???\" header is corrupt"}, 3, 0},
         {"large fields past headerSize", largeWithoutRoom, {"The file \"???\" header is corrupt"}, 3, 0},
