@@ -61,7 +61,8 @@ TEST(Charset, NarrowWideConversion) {
     EXPECT_EQ(wideLength(wide), 12u);
     char narrow[64];
     wchar_t back[64];
-    if (toNarrow(wide, narrow, sizeof narrow)) {  // a code page without these characters fails
+    // A code page without these characters fails or puts '?' in their place.
+    if (toNarrow(wide, narrow, sizeof narrow) && std::strchr(narrow, '?') == nullptr) {
         ASSERT_TRUE(toWide(narrow, back, 64));
         EXPECT_EQ(wideCompare(back, wide), 0) << narrow;
     }

@@ -179,6 +179,7 @@ TEST_F(FileSystem, FolderTimesOnReadOnlyFolder) {
     fs::create_directory(root / "ro");
     const std::string folder = path("ro");
     ASSERT_TRUE(setAttributes(folder.c_str(), nullptr, kAttrReadOnly));
+    if (!(getAttributes(folder.c_str(), nullptr) & kAttrReadOnly)) GTEST_SKIP() << "folders cannot be read-only here";
     TimeValue modification;
     modification.fromDosTime((2005u - 1980u) << 25 | 6u << 21 | 15u << 16 | 12u << 11);
     setFolderTimes(folder.c_str(), &modification, nullptr, nullptr);

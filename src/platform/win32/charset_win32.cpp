@@ -1,0 +1,84 @@
+// Windows character sets: the system's ANSI and OEM code pages, its
+// conversions and its locale comparison. wchar_t is UTF-16 here.
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform/charset.h"
+
+void buildLeadByteTable() {
+    LeadByteTable table{};
+    for (int b = 0; b < 256; b++) table.lead[b] = IsDBCSLeadByte(static_cast<BYTE>(b)) != 0;
+    CPINFO info{};
+    table.multibyte = GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1;
+    setLeadByteTable(table);
+}
+
+namespace {
+// Both conversions keep the byte count, so a cut copy is the whole story.
+void convertCut(const char* source, char* destination, size_t capacity, bool toAnsi) {
+    if (capacity == 0) return;
+    size_t length = std::strlen(source);
+    if (length > capacity - 1) length = capacity - 1;
+    if (destination != source) std::memmove(destination, source, length);
+    destination[length] = 0;
+    if (length == 0) return;
+    if (toAnsi)
+        OemToCharBuffA(destination, destination, static_cast<DWORD>(length));
+    else
+        CharToOemBuffA(destination, destination, static_cast<DWORD>(length));
+}
+}  // namespace
+
+void oemToAnsi(const char* source, char* destination, size_t capacity) { convertCut(source, destination, capacity, true); }
+
+void ansiToOem(const char* source, char* destination, size_t capacity) {
+    convertCut(source, destination, capacity, false);
+}
+
+const char* oemToAnsiShared(const char* source) {
+    static char shared[4096];
+    oemToAnsi(source, shared, sizeof shared);
+    return shared;
+}
+
+bool toNarrow(const wchar_t* source, char* destination, size_t capacity) {
+    if (capacity == 0) return false;
+    const int size = capacity > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(capacity);
+    if (WideCharToMultiByte(CP_ACP, 0, source, -1, destination, size, nullptr, nullptr) != 0) return true;
+    destination[0] = 0;
+    return false;
+}
+
+bool toWide(const char* source, wchar_t* destination, size_t capacity) {
+    if (capacity == 0) return false;
+    const int size = capacity > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(capacity);
+    if (MultiByteToWideChar(CP_ACP, 0, source, -1, destination, size) != 0) return true;
+    destination[0] = 0;
+    return false;
+}
+
+bool equalsIgnoreCase(const char* a, const char* b) {
+    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE | SORT_STRINGSORT, a, -1, b, -1) == CSTR_EQUAL;
+}
+
+bool equalsIgnoreCaseN(const char* a, const char* b, size_t count) {
+    // Bounded by the terminators: the system would otherwise read count bytes.
+    const int lengthA = static_cast<int>(strnlen(a, count));
+    const int lengthB = static_cast<int>(strnlen(b, count));
+    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE | SORT_STRINGSORT, a, lengthA, b, lengthB) ==
+           CSTR_EQUAL;
+}
+
+unsigned char upperAnsi(unsigned char c) {
+    // The single-character form of CharUpperA takes the character in the low word.
+    return static_cast<unsigned char>(reinterpret_cast<uintptr_t>(CharUpperA(reinterpret_cast<LPSTR>(uintptr_t{c}))));
+}
+
+unsigned char upperOem(unsigned char c) {
+    char one[2] = {static_cast<char>(c), 0};
+    OemToCharBuffA(one, one, 1);
+    one[0] = static_cast<char>(upperAnsi(static_cast<unsigned char>(one[0])));
+    CharToOemBuffA(one, one, 1);
+    return static_cast<unsigned char>(one[0]);
+}

@@ -1,0 +1,211 @@
+// Windows backend of File: ANSI calls, wide calls on the NT family when a
+// wide name exists.
+#include "platform/file.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/error_accounting.h"
+#include "driver/messages.h"
+#include "driver/user_services.h"
+#include "platform/charset.h"
+#include "platform/file_table.h"
+#include "platform/fs_ops.h"
+#include "platform/process.h"
+
+namespace {
+
+HANDLE systemHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+HANDLE openHandle(const char* name, const wchar_t* nameW, DWORD access, DWORD share, DWORD disposition,
+                  DWORD flags) {
+    if (isNtSystem() && nameW != nullptr && *nameW != 0)
+        return CreateFileW(nameW, access, share, nullptr, disposition, flags, nullptr);
+    return CreateFileA(name != nullptr ? name : "", access, share, nullptr, disposition, flags, nullptr);
+}
+
+// The 64-bit position call; failure is the all-ones low part with a last error.
+bool movePointer(HANDLE handle, int64_t position, DWORD method, int64_t* result = nullptr) {
+    LONG high = static_cast<LONG>(position >> 32);
+    SetLastError(NO_ERROR);
+    const DWORD low = SetFilePointer(handle, static_cast<LONG>(position & 0xFFFFFFFF), &high, method);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return false;
+    if (result != nullptr) *result = static_cast<int64_t>(static_cast<uint64_t>(static_cast<DWORD>(high)) << 32 | low);
+    return true;
+}
+
+}  // namespace
+
+File::File() {
+    fileName[0] = 0;
+    fileNameW[0] = 0;
+}
+
+File::~File() {
+    if (isOpen()) {
+        if (createdHere)
+            deleteFile();
+        else
+            close();
+    }
+}
+
+void File::storeNames(const char* name, const wchar_t* nameW) {
+    if (nameW != nullptr) {
+        wideCopyN(fileNameW, nameW, 1023);
+        fileNameW[1023] = 0;
+    } else {
+        fileNameW[0] = 0;
+    }
+    if (name != nullptr && *name != 0) {
+        std::strncpy(fileName, name, 1023);
+        fileName[1023] = 0;
+    } else if (nameW == nullptr || !toNarrow(nameW, fileName, sizeof fileName)) {
+        fileName[0] = 0;
+    }
+}
+
+bool File::open(const char* name, const wchar_t* nameW, bool update, bool shared) {
+    const DWORD access = GENERIC_READ | (update ? GENERIC_WRITE : 0);
+    const DWORD share = FILE_SHARE_READ | (shared ? FILE_SHARE_WRITE : 0);
+    HANDLE opened = openHandle(name, nameW, access, share, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+    createdHere = false;
+    if (opened == INVALID_HANDLE_VALUE) return false;
+    handle = reinterpret_cast<intptr_t>(opened);
+    storeNames(name, nameW);
+    registerOpenFile(this);
+    return true;
+}
+
+bool File::openWithReport(const char* name, const wchar_t* nameW) {
+    if (open(name, nameW, false, false)) return true;
+    openFailed(name != nullptr && *name != 0 ? name : fileName);
+    return false;
+}
+
+bool File::create(const char* name, const wchar_t* nameW) {
+    HANDLE created = openHandle(name, nameW, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0);
+    createdHere = true;
+    storeNames(name, nameW);
+    if (created == INVALID_HANDLE_VALUE) return false;
+    handle = reinterpret_cast<intptr_t>(created);
+    registerOpenFile(this);
+    return true;
+}
+
+bool File::createWithReport(const char* name, const wchar_t* nameW) {
+    if (create(name, nameW)) return true;
+    raiseError(ExitCreate);
+    createFailed(fileName);
+    return false;
+}
+
+bool File::close() {
+    bool ok = true;
+    if (isOpen()) {
+        ok = CloseHandle(systemHandle(handle)) != 0;
+        if (ok || !closeAllFilesRunning()) unregisterOpenFile(this);
+        handle = kInvalidHandle;
+        if (!ok && reportErrors) closeFailed(fileName);
+    }
+    closures++;
+    return ok;
+}
+
+bool File::deleteFile() {
+    if (isOpen()) close();
+    return removeFile(fileName, fileNameW);
+}
+
+int64_t File::read(void* buffer, size_t count) {
+    // One system read takes at most 4 GB - 1; larger requests read what fits.
+    DWORD want = count > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(count);
+    DWORD got = 0;
+    if (ReadFile(systemHandle(handle), buffer, want, &got, nullptr)) return got;
+    // Consoles and pipes may refuse large single reads.
+    if (count > 20000 && isDevice() && ReadFile(systemHandle(handle), buffer, 20000, &got, nullptr)) return got;
+    if (reportErrors) readFailed(fileName);
+    return -1;
+}
+
+void File::write(const void* buffer, size_t count) {
+    if (count == 0) return;
+    const DWORD want = static_cast<DWORD>(count);
+    for (;;) {
+        DWORD written = 0;
+        if (WriteFile(systemHandle(handle), buffer, want, &written, nullptr) && written == want) return;
+        if (!reportErrors) return;
+        char message[2048];
+        std::snprintf(message, sizeof message, loadText(MsgWriteError), fileName);
+        bool retry;
+        {
+            SavedLastError keep;
+            retry = userServices().askWriteRetry(message);
+        }
+        if (!retry) writeFailed(fileName);
+        // A partial write is undone so that the whole buffer lands once.
+        if (written > 0 && written < want) seek(-static_cast<int64_t>(written), SeekOrigin::Current);
+    }
+}
+
+void File::seek(int64_t position, SeekOrigin origin) {
+    if (!isOpen()) return;
+    if (position < 0 && origin != SeekOrigin::Start) {
+        position += origin == SeekOrigin::Current ? tell() : length();
+        origin = SeekOrigin::Start;
+    }
+    const DWORD method = origin == SeekOrigin::Start ? FILE_BEGIN : origin == SeekOrigin::Current ? FILE_CURRENT : FILE_END;
+    if (!movePointer(systemHandle(handle), position, method) && reportErrors) seekFailed(fileName);
+}
+
+int64_t File::tell() {
+    int64_t position = -1;
+    if (!movePointer(systemHandle(handle), 0, FILE_CURRENT, &position)) {
+        if (reportErrors) seekFailed(fileName);
+        return -1;
+    }
+    return position;
+}
+
+int64_t File::length() {
+    SavedPosition saved(*this);
+    seek(0, SeekOrigin::End);
+    return tell();
+}
+
+void File::setLength(int64_t size) {
+    if (movePointer(systemHandle(handle), size, FILE_BEGIN) && SetEndOfFile(systemHandle(handle))) seek(0);
+}
+
+bool File::truncate() { return SetEndOfFile(systemHandle(handle)) != 0; }
+
+void File::setTimes(const TimeValue* modification, const TimeValue* creation, const TimeValue* access) {
+    auto given = [](const TimeValue* time) { return time != nullptr && time->isSet(); };
+    auto convert = [](const TimeValue* time) {
+        const uint64_t value = time->toFileTime();
+        FILETIME result;
+        result.dwLowDateTime = static_cast<DWORD>(value);
+        result.dwHighDateTime = static_cast<DWORD>(value >> 32);
+        return result;
+    };
+    FILETIME times[3] = {};
+    if (given(creation)) times[0] = convert(creation);
+    if (given(access)) times[1] = convert(access);
+    if (given(modification)) times[2] = convert(modification);
+    SetFileTime(systemHandle(handle), given(creation) ? &times[0] : nullptr, given(access) ? &times[1] : nullptr,
+                given(modification) ? &times[2] : nullptr);
+}
+
+bool File::setAttr(uint32_t attributes) { return setAttributes(fileName, fileNameW, attributes); }
+
+bool File::isDevice() {
+    const DWORD type = GetFileType(systemHandle(handle));
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
+uint8_t File::getByte() {
+    uint8_t byte = 0;
+    return read(&byte, 1) == 1 ? byte : 0;
+}
