@@ -1,5 +1,7 @@
 // Where the writer's bytes go: memory for tests, files (and volume files) for ulk.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "pack/archive_writer.h"
 #include "platform/file.h"
