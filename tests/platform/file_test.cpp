@@ -151,3 +151,38 @@ TEST_F(FileAccess, WideNameAndNamesWithoutNarrowForm) {
     EXPECT_TRUE(reopened.deleteFile());
     EXPECT_FALSE(std::filesystem::exists(root / unicodePath(kUnicodeName)));
 }
+
+TEST_F(FileAccess, FailedWriteCancelledEndsWithCode5) {
+    TestRun run;  // the recording services refuse to retry
+    writeFile("read-only-handle", "data");
+    File file;
+    ASSERT_TRUE(file.open(path("read-only-handle").c_str(), nullptr));  // opened for reading only
+    try {
+        file.write("xyz", 3);
+        FAIL() << "the write error must end the process";
+    } catch (const ProcessExit& exit) {
+        EXPECT_EQ(exit.code, 5);
+    }
+    ASSERT_FALSE(run.services.errorLines().empty());
+    EXPECT_EQ(run.services.errorLines().back(),
+              "Write error in the file " + path("read-only-handle") + ". Probably the disk is full");
+    file.reportErrors = false;
+    file.write("xyz", 3);  // silent without error reporting
+}
+
+TEST_F(FileAccess, FailedReadWithoutReportingGivesMinusOne) {
+    TestRun run;
+    File file;
+    ASSERT_TRUE(file.create(path("write-only").c_str(), nullptr));
+    file.close();
+    char byte;
+    file.reportErrors = false;
+    EXPECT_EQ(file.read(&byte, 1), -1);  // closed handle
+    file.reportErrors = true;
+    try {
+        file.read(&byte, 1);
+        FAIL() << "the read error must end the process";
+    } catch (const ProcessExit& exit) {
+        EXPECT_EQ(exit.code, 2);
+    }
+}

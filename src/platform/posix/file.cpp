@@ -31,6 +31,9 @@ File::~File() {
         else
             close();
     }
+    // A close that failed during closeAllFiles keeps its entry; it must not
+    // outlive the object.
+    unregisterOpenFile(this);
 }
 
 void File::storeNames(const char* name, const wchar_t* nameW) {
