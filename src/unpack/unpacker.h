@@ -22,6 +22,7 @@
 
 class PpmModel;
 struct FilterQueue;
+struct FilterEntry;
 
 class Unpacker {
 public:
@@ -70,9 +71,12 @@ private:
     bool readBlockTables();
     bool readBlockEnd();
     LzStop decodeLzSymbols();
+    bool startPpmBlock();
     bool decodePpmStep();
+    void releasePpm();
     void copyMatch(uint32_t length, uint32_t distance);
     void copyLongMatch(uint32_t length, uint32_t distance);
+    void copyPpmMatch(uint32_t length, uint32_t distance);
 
     // Write-out (plain and filtered).
     void flushWindow();
@@ -88,6 +92,7 @@ private:
     bool addFilter(uint32_t flags, const uint8_t* body, uint32_t length);
     void resetFilters();
     FilterQueue& filterQueue();
+    void runFilter(FilterEntry& filter);
 
     UnpackIO& io;
     BitReader input;

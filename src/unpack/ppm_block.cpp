@@ -1,0 +1,77 @@
+// PPM blocks inside the Unpacker: the block start and the escape codes that
+// carry block ends, matches and filter records through the PPM byte stream.
+#include <new>
+
+#include "driver/error_accounting.h"
+#include "unpack/ppm_model.h"
+#include "unpack/unpacker.h"
+
+bool Unpacker::startPpmBlock() {
+    if (ppm == nullptr) {
+        ppm = new (std::nothrow) PpmModel();
+        if (ppm == nullptr) outOfMemory();
+    }
+    return ppm->startPpmBlock(*this, ppmEscape);
+}
+
+void Unpacker::releasePpm() {
+    delete ppm;
+    ppm = nullptr;
+}
+
+// One step of the main loop in a PPM block; false stops the entry.
+bool Unpacker::decodePpmStep() {
+    int ch = ppm->decodePpmChar();
+    if (ch < 0) return false;
+    if (ch != ppmEscape) {
+        window[putPos++] = static_cast<uint8_t>(ch);
+        return true;
+    }
+    int code = ppm->decodePpmChar();
+    switch (code) {
+    case 0:
+        return readBlockTables();
+    case 2:
+    case -1:
+        return false;
+    case 3:
+        return readFilterFromPpm();
+    case 4: {
+        uint32_t distance = 0;
+        for (int i = 0; i < 3; i++) {
+            int v = ppm->decodePpmChar();
+            if (v < 0) return false;
+            distance = distance << 8 | static_cast<uint32_t>(v);
+        }
+        int length = ppm->decodePpmChar();
+        if (length < 0) return false;
+        copyPpmMatch(static_cast<uint32_t>(length) + 32, distance + 2);
+        return true;
+    }
+    case 5: {
+        int length = ppm->decodePpmChar();
+        if (length < 0) return false;
+        copyPpmMatch(static_cast<uint32_t>(length) + 4, 1);
+        return true;
+    }
+    default:
+        window[putPos++] = static_cast<uint8_t>(ch);
+        return true;
+    }
+}
+
+// PPM copies can be longer (up to 287 bytes) than the window reserve that the
+// main loop keeps (260 bytes, the longest LZ match). A copy that would reach
+// unwritten bytes is split: the window is written out at the limit, then the
+// rest follows.
+void Unpacker::copyPpmMatch(uint32_t length, uint32_t distance) {
+    if (flushedPos != putPos) {
+        uint32_t room = (flushedPos - putPos) & kWindowMask;
+        if (length > room) {
+            copyMatch(room, distance);
+            flushWindow();
+            length -= room;
+        }
+    }
+    copyMatch(length, distance);
+}

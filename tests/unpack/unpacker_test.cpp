@@ -1,0 +1,141 @@
+// Hand-built LZ streams, one per decoder path. Each test writes the symbol
+// bits itself; the block header comes from writeLzBlockHeader, whose layout
+// the first test pins bit by bit.
+#include "unpack/unpacker.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lz_stream_writer.h"
+#include "support/recording_services.h"
+
+namespace {
+
+// The fixture tables. Main table: 16 symbols of 4 bits, code = rank:
+//   0000 '\0'  0001 'a'  0010 'b'  0011 'c'  0100 256 end of block
+//   0101 257 filter  0110 258 last match  0111 259 rep0  1000 260 rep1
+//   1001 262 rep3  1010 263 short 1..4  1011 264 short 5..8
+//   1100 271 len 3  1101 272 len 4  1110 280 len 13+1 bit  1111 298 len 227+5 bits
+// Distance table: 8 slots of 3 bits: 000 slot 0 (1)  001 slot 3 (4)
+//   010 slot 8 (17+3 bits)  011 slot 10 (33+low)  100 slot 25 (6145+7 bits<<4+low)
+//   101 slot 27 (12289+8 bits<<4+low)  110 slot 35 (196609+12 bits<<4+low)
+//   111 slot 59 (3932161+14 bits<<4+low)
+// Low-offset and repeat-length tables: every symbol 5 bits, code = symbol.
+LzTables fixtureTables() {
+    LzTables t;
+    for (int s : {0, 97, 98, 99, 256, 257, 258, 259, 260, 262, 263, 264, 271, 272, 280, 298}) t.main[s] = 4;
+    for (int s : {0, 3, 8, 10, 25, 27, 35, 59}) t.distance[s] = 3;
+    for (auto& l : t.lowOffset) l = 5;
+    for (auto& l : t.repeatLength) l = 5;
+    return t;
+}
+
+const char* const kEndOfEntry = "0100 00";  // code 256, then 0 (entry ends) 0 (tables stay valid)
+
+struct Decoder {
+    MemoryIO io;
+    Unpacker unpacker{io};
+    Decoder() { unpacker.init(); }
+    std::string unpack(const BitWriter& w, uint64_t expected, bool solid = false, int version = 29) {
+        io.packed = w.bytes;
+        io.readPos = 0;
+        io.out.clear();
+        unpacker.expectedSize = expected;
+        unpacker.unpackEntry(version, solid);
+        return io.text();
+    }
+};
+
+BitWriter withHeader() {
+    BitWriter w;
+    writeLzBlockHeader(w, fixtureTables());
+    return w;
+}
+
+// A byte-by-byte model of the window for expected outputs.
+struct Expect {
+    std::string s;
+    Expect& lit(const std::string& t) { return s += t, *this; }
+    Expect& copy(uint32_t length, uint32_t distance) {
+        for (uint32_t i = 0; i < length; i++) s += s[s.size() - distance];
+        return *this;
+    }
+};
+
+TEST(Unpacker, HeaderPinnedBitByBit) {
+    BitWriter w;
+    w.put("0 0");  // LZ block, lengths absolute
+    // Code-length table, 4 bits each: [0]=0 [1]=1, 1111 1110 = 14+2 zeros, [18]=2 [19]=2.
+    w.put("0000 0001 1111 1110 0010 0010");
+    // Code-length codes: 1 -> 0, 18 -> 10, 19 -> 11.
+    w.put("11 1010110");  // 19: 11+86 = 97 zeros (symbols 0..96)
+    w.put("0");           // 'a' (97): length 1
+    w.put("11 1111111");  // 19: 138 zeros (98..235)
+    w.put("11 0001001");  // 19: 20 zeros (236..255)
+    w.put("0");           // 256: length 1
+    w.put("11 1111111");  // 19: 138 zeros (257..394)
+    w.put("11 1111111");  // 19: 138 more, cut at entry 404
+    // Main codes: 'a' = 0, 256 = 1.
+    w.put("0 0 1 00");  // a a, end of block, end of entry
+    Decoder run;
+    run.io.maxRead = 16;
+    EXPECT_EQ(run.unpack(w, 2), "aa");
+}
+
+TEST(Unpacker, HeaderWriterLayout) {
+    // The helper's layout: 0 0, twenty 0101, then one 5-bit code per length or run.
+    LzTables t;
+    t.main[0] = 1;
+    BitWriter w;
+    writeLzBlockHeader(w, t);
+    BitWriter want;
+    want.put("0 0");
+    for (int i = 0; i < 20; i++) want.put("0101");
+    want.put("00001");                   // [0] = 1
+    want.put("10011 1111111");           // 138 zeros
+    want.put("10011 1111111");           // 138 zeros
+    want.put("10011 1110100");           // 11 + 116 = 127 zeros (404 in all)
+    EXPECT_EQ(w.bytes, want.bytes);
+}
+
+struct PathCase {
+    const char* what;
+    const char* bits;  // after the fixture header
+    std::string want;
+};
+
+TEST(Unpacker, LzPaths) {
+    Expect abab, rep, last, adj;
+    abab.lit("ab").copy(2, 2);
+    rep.lit("abcab").copy(2, 1).copy(2, 2).copy(2, 3).copy(2, 5).copy(5, 1).copy(4, 5).copy(2, 5).copy(3, 2);
+    last.lit("ab").copy(2, 2).copy(2, 2);
+    const PathCase cases[] = {
+        {"literals", "0001 0010 0011 0000", std::string("abc\0", 4)},
+        {"short match 263, distance 2", "0001 0010 1010 01", abab.s},
+        {"short match 264, distance 5..8", "0001 0010 0011 0001 0010 1011 00", "abcabab"},
+        {"length slot 0 (3), distance 1", "0001 1100 000", "aaaa"},
+        {"distance 1 repeats the last byte", "0010 1101 000", "bbbbb"},
+        {"length slot 9 with extra bit 1 (14), distance 4", "0001 0010 0011 0001 1110 1 001",
+         "abcaabcaabcaabcaab"},
+        {"code 258 before any match writes nothing", "0001 0110 0010", "ab"},
+        {"code 258 repeats length and distance", "0001 0010 1010 01 0110", last.s},
+        // recent distances after each match: (1) (2,1) (3,2,1) (5,3,2,1); 262 takes
+        // the oldest: (1,5,3,2); 260 the second: (5,1,3,2); 259 the newest; 262: (2,5,1,3)
+        {"repeat distances rotate",
+         "0001 0010 0011 0001 0010  1010 00  1010 01  1010 10  1011 00"
+         "  1001 00011  1000 00010  0111 00000  1001 00001",
+         rep.s},
+    };
+    for (const PathCase& c : cases) {
+        BitWriter w = withHeader();
+        w.put(c.bits);
+        w.put(kEndOfEntry);
+        Decoder run;
+        EXPECT_EQ(run.unpack(w, c.want.size()), c.want) << c.what;
+    }
+}
+
+}  // namespace
