@@ -2,6 +2,10 @@
 // system calls themselves live in the backend's file.cpp.
 #include "platform/file_table.h"
 
+#include <cstring>
+
+#include "platform/charset.h"
+
 namespace {
 File* openFiles[kOpenFileTableSize] = {};
 bool closingAll = false;
@@ -44,4 +48,8 @@ SavedPosition::SavedPosition(File& file) : file(file), position(file.tell()), cl
 
 SavedPosition::~SavedPosition() {
     if (file.closureCount() == closures) file.seek(position);
+}
+
+bool namesFitFile(const char* name, const wchar_t* nameW) {
+    return (name == nullptr || strnlen(name, 1024) < 1024) && (nameW == nullptr || wideLength(nameW) < 1024);
 }

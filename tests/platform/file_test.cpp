@@ -186,3 +186,13 @@ TEST_F(FileAccess, FailedReadWithoutReportingGivesMinusOne) {
         EXPECT_EQ(exit.code, 2);
     }
 }
+
+TEST_F(FileAccess, NamesBeyondTheBuffersAreRefused) {
+    TestRun run;
+    // Stored cut, such a name would make deleteFile remove the file named by its prefix.
+    const std::string longName = path(std::string(1100, 'n'));
+    File file;
+    EXPECT_FALSE(file.create(longName.c_str(), nullptr));
+    EXPECT_FALSE(file.open(longName.c_str(), nullptr));
+    EXPECT_FALSE(file.isOpen());
+}

@@ -52,6 +52,11 @@ void File::storeNames(const char* name, const wchar_t* nameW) {
 }
 
 bool File::open(const char* name, const wchar_t* nameW, bool update, bool) {
+    if (!namesFitFile(name, nameW)) {
+        createdHere = false;
+        errno = ENAMETOOLONG;
+        return false;
+    }
     char buffer[kSystemNameSize];
     int fd = ::open(systemName(name, nameW, buffer, sizeof buffer), (update ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     createdHere = false;
@@ -70,15 +75,19 @@ bool File::open(const char* name, const wchar_t* nameW, bool update, bool) {
 
 bool File::openWithReport(const char* name, const wchar_t* nameW) {
     if (open(name, nameW, false, false)) return true;
-    openFailed(name);
+    openFailed(name != nullptr && *name != 0 ? name : fileName);
     return false;
 }
 
 bool File::create(const char* name, const wchar_t* nameW) {
-    char buffer[kSystemNameSize];
-    int fd = ::open(systemName(name, nameW, buffer, sizeof buffer), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     createdHere = true;
     storeNames(name, nameW);
+    if (!namesFitFile(name, nameW)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    char buffer[kSystemNameSize];
+    int fd = ::open(systemName(name, nameW, buffer, sizeof buffer), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     handle = fd;
     registerOpenFile(this);
@@ -88,7 +97,7 @@ bool File::create(const char* name, const wchar_t* nameW) {
 bool File::createWithReport(const char* name, const wchar_t* nameW) {
     if (create(name, nameW)) return true;
     raiseError(ExitCreate);
-    createFailed(name);
+    createFailed(fileName);
     return false;
 }
 

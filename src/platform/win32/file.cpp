@@ -71,6 +71,11 @@ void File::storeNames(const char* name, const wchar_t* nameW) {
 }
 
 bool File::open(const char* name, const wchar_t* nameW, bool update, bool shared) {
+    if (!namesFitFile(name, nameW)) {
+        createdHere = false;
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
     const DWORD access = GENERIC_READ | (update ? GENERIC_WRITE : 0);
     const DWORD share = FILE_SHARE_READ | (shared ? FILE_SHARE_WRITE : 0);
     HANDLE opened = openHandle(name, nameW, access, share, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
@@ -89,9 +94,13 @@ bool File::openWithReport(const char* name, const wchar_t* nameW) {
 }
 
 bool File::create(const char* name, const wchar_t* nameW) {
-    HANDLE created = openHandle(name, nameW, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0);
     createdHere = true;
     storeNames(name, nameW);
+    if (!namesFitFile(name, nameW)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    HANDLE created = openHandle(name, nameW, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0);
     if (created == INVALID_HANDLE_VALUE) return false;
     handle = reinterpret_cast<intptr_t>(created);
     registerOpenFile(this);
