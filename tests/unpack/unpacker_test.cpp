@@ -139,3 +139,215 @@ TEST(Unpacker, LzPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes a match with the fixture tables: code 298 (length 227 + 5 bits) or
+// 271 (length 3), then a distance slot with its extra bits.
+void writeLiteral(BitWriter& w, char c) {
+    static const LzTables t = fixtureTables();
+    static const CanonicalCode main(t.main);
+    main.write(w, static_cast<uint8_t>(c));
+}
+
+TEST(Unpacker, HeaderWithRepeatCodesAndClippedRun) {
+    BitWriter w;
+    w.put("0 0");
+    // Code-length table: [2]=1, 1111 1011 = 11+2 zeros (3..15), [16]=2, [17]=0, [18]=0, [19]=2.
+    w.put("0000 0000 0001 1111 1011 0010 0000 0000 0010");
+    // Code-length codes: 2 -> 0, 16 -> 10, 19 -> 11.
+    w.put("11 1010110");  // 97 zeros
+    w.put("0");           // 'a' = 2
+    w.put("10 000");      // 16: repeat the previous length 3 times ('b' 'c' 'd')
+    w.put("11 1111111");  // 138 zeros (101..238)
+    w.put("11 0000110");  // 17 zeros (239..255)
+    w.put("11 1111111");  // 138 zeros (256..393)
+    w.put("11 0000000");  // 11 zeros, cut at 404
+    w.put("00 01 10 11");  // a b c d (the table has no end-of-block code)
+    Decoder run;
+    EXPECT_EQ(run.unpack(w, 4), "abcd");
+}
+
+TEST(Unpacker, RepeatCodeAsFirstLengthIsDamage) {
+    BitWriter w;
+    w.put("0 0");
+    for (int i = 0; i < 20; i++) w.put("0101");
+    w.put("10000 000");  // code 16 at entry 0: nothing to repeat
+    w.put("00001 00001 00001");
+    Decoder run;
+    EXPECT_EQ(run.unpack(w, 10), "");
+}
+
+TEST(Unpacker, LowOffsetRepeatCode) {
+    // 64 literals, then slot-10 matches (distance 33 + low offset, no other bits).
+    std::mt19937 rng(3);
+    const char alphabet[] = {'\0', 'a', 'b', 'c'};
+    BitWriter w = withHeader();
+    Expect e;
+    for (int i = 0; i < 64; i++) {
+        char c = alphabet[rng() % 4];
+        writeLiteral(w, c);
+        e.lit(std::string(1, c));
+    }
+    w.put("1100 011 00011");  // length 3, slot 10, low offset 3: distance 36
+    e.copy(3, 36);
+    w.put("1100 011 10000");  // low-offset code 16: last offset (3) now and for the next 15
+    e.copy(3, 36);
+    for (int i = 0; i < 15; i++) {
+        w.put("1100 011");  // no low-offset code read
+        e.copy(3, 36);
+    }
+    w.put("1100 011 00101");  // the 16th reads a code again: 5, distance 38
+    e.copy(3, 38);
+    w.put(kEndOfEntry);
+    Decoder run;
+    EXPECT_EQ(run.unpack(w, e.s.size()), e.s);
+}
+
+TEST(Unpacker, FarDistancesLengthenMatches) {
+    BitWriter w = withHeader();
+    w.put("0001");  // 'a'
+    uint64_t size = 1;
+    for (int i = 0; i < 1017; i++) {
+        w.put("1111 11111 000");  // length 227 + 31 = 258, distance 1
+        size += 258;
+    }
+    // Slot 25: 6145 + 7 high bits << 4 + low offset; slot 35: 196609 + 12 high bits << 4 + low.
+    w.put("1100 100 1111111 01110");       // distance 8191: length 3
+    w.put("1100 100 1111111 01111");       // distance 8192: length 4
+    w.put("1100 110 111111111111 01110");  // distance 262143: length 4
+    w.put("1100 110 111111111111 01111");  // distance 262144: length 5
+    size += 3 + 4 + 4 + 5;
+    w.put(kEndOfEntry);
+    Decoder run;
+    std::string out = run.unpack(w, size + 100);
+    EXPECT_EQ(out.size(), size);
+    EXPECT_EQ(out, std::string(size, 'a'));
+}
+
+TEST(Unpacker, MatchesAcrossTheWindowEnd) {
+    // More than 4 MB of varied data, then matches whose source and
+    // destination cross the end of the window.
+    std::mt19937 rng(11);
+    const char alphabet[] = {'\0', 'a', 'b', 'c'};
+    BitWriter w = withHeader();
+    Expect e;
+    auto literal = [&](char c) {
+        writeLiteral(w, c);
+        e.lit(std::string(1, c));
+    };
+    for (int i = 0; i < 40; i++) literal(alphabet[rng() % 4]);
+    while (e.s.size() < Unpacker::kWindowSize - 300) {
+        uint32_t extra = rng() % 8;  // slot 8: distance 17 + extra
+        w.put("1111 11111 010");
+        w.put(extra, 3);
+        e.copy(258, 17 + extra);
+        for (int i = 0; i < 3; i++) literal(alphabet[rng() % 4]);
+    }
+    for (int i = 0; i < 6; i++) {
+        // Long matches (slot 59: 3932161 + 14 high bits << 4 + low offset).
+        uint32_t high = rng() % 16384, low = rng() % 16;
+        w.put("1111 11111 111");
+        w.put(high, 14);
+        w.put(low, 5);
+        e.copy(258 + 2, 3932161 + (high << 4) + low);
+        for (int i = 0; i < 50; i++) literal(alphabet[rng() % 4]);
+    }
+    w.put(kEndOfEntry);
+    ASSERT_GT(e.s.size(), Unpacker::kWindowSize);
+    Decoder run;
+    run.io.maxRead = 4096;
+    std::string out = run.unpack(w, e.s.size());
+    ASSERT_EQ(out.size(), e.s.size());
+    EXPECT_TRUE(out == e.s);
+    EXPECT_GT(run.io.writes, 1);  // written out when the window filled, not only at the end
+}
+
+TEST(Unpacker, SizeLimitsTruncationAndVersions) {
+    struct Case {
+        const char* what;
+        const char* bits;
+        uint64_t expected;
+        int version;
+        std::string want;
+    } cases[] = {
+        {"more decoded than expected: cut", "0001 0010 0011 0100 00", 2, 29, "ab"},
+        {"version 36 decodes", "0001 0010 0011 0100 00", 3, 36, "abc"},
+        {"other versions do nothing", "0001 0010 0011 0100 00", 3, 20, ""},
+        {"no end-of-block: what was decoded, limited", "0001 0010 0011", 3, 29, "abc"},
+    };
+    for (const Case& c : cases) {
+        BitWriter w = withHeader();
+        w.put(c.bits);
+        Decoder run;
+        EXPECT_EQ(run.unpack(w, c.expected, false, c.version), c.want) << c.what;
+    }
+
+    // Past the end of the data the decoder stops on its own.
+    BitWriter w = withHeader();
+    w.put("0001 0010 0011");
+    Decoder run;
+    std::string out = run.unpack(w, 100000);
+    EXPECT_EQ(out.substr(0, 3), "abc");
+    EXPECT_LT(out.size(), 200u);
+
+    Decoder failing;
+    failing.io.failRead = true;
+    EXPECT_EQ(failing.unpack(withHeader(), 10), "");
+}
+
+TEST(Unpacker, BlocksAndSolidEntries) {
+    LzTables second;  // 'c' = 0, 256 = 1
+    second.main['c'] = 1;
+    second.main[256] = 1;
+
+    {  // A new block in the middle of an entry (256, then 1), absolute lengths.
+        BitWriter w = withHeader();
+        w.put("0001 0100 1");
+        writeLzBlockHeader(w, second);
+        w.put("0 0 1 00");
+        Decoder run;
+        EXPECT_EQ(run.unpack(w, 10), "acc");
+    }
+    {  // Lengths as changes to the previous block's (bit 14): the fixture tables again.
+        BitWriter w;
+        writeLzBlockHeader(w, second);
+        w.put("0 1 1");  // c, end of block, new block
+        writeLzBlockHeader(w, fixtureTables(), true, second.all());
+        w.put("0001 0010");
+        w.put(kEndOfEntry);
+        Decoder run;
+        EXPECT_EQ(run.unpack(w, 10), "cab");
+    }
+    {  // Solid: 0 0 keeps the tables; the next entry has no header and sees the window.
+        Decoder run;
+        BitWriter first = withHeader();
+        first.put("0001 0010 0011 0100 00");
+        EXPECT_EQ(run.unpack(first, 3), "abc");
+        BitWriter next;
+        next.put("0001 1010 10 0100 00");  // a, short match distance 3 ("bc")
+        EXPECT_EQ(run.unpack(next, 3, true), "abc");
+    }
+    {  // Solid: 0 1 asks for a header at the start of the next entry.
+        Decoder run;
+        BitWriter first = withHeader();
+        first.put("0001 0100 01");
+        EXPECT_EQ(run.unpack(first, 1), "a");
+        BitWriter next;
+        writeLzBlockHeader(next, second);
+        next.put("0 1 00");
+        EXPECT_EQ(run.unpack(next, 1, true), "c");
+    }
+    {  // A non-solid entry starts over: a header is read even when tables were valid.
+        Decoder run;
+        BitWriter first = withHeader();
+        first.put("0001 0100 00");
+        EXPECT_EQ(run.unpack(first, 1), "a");
+        BitWriter next;
+        writeLzBlockHeader(next, second);
+        next.put("0 1 00");
+        EXPECT_EQ(run.unpack(next, 1, false), "c");
+    }
+}
+
+}  // namespace
