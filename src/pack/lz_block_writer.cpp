@@ -307,7 +307,10 @@ void LzBlockWriter::installTables(const uint8_t* lengths) {
 void LzBlockWriter::writeBlock(PackedBitWriter& bits, const LzToken* tokens, size_t count, const uint8_t* records) {
     bool mayContinue = entryStart && lzOpen;
     entryStart = false;
-    if (count == 0 && lzOpen) return;
+    if (count == 0 && lzOpen) {
+        stats.tableContinuations += mayContinue;
+        return;
+    }
 
     LzHistogram h;
     h.clear();

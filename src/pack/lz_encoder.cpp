@@ -363,6 +363,7 @@ void LzEncoder::addFilterRecord(const uint8_t* recordBytes, size_t size) {
 void LzEncoder::finishEntry() {
     State& s = *state;
     parse(s, counters, true);
+    if (s.tokens.size() == 0) s.writer.writeBlock(s.bits, nullptr, 0, nullptr);  // opens a block when none is
     emitAll(s);
     s.writer.endEntry(s.bits, s.options.keepTablesAcrossEntries);
     s.entryOpen = false;

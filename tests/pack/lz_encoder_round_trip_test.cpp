@@ -1,0 +1,206 @@
+// Round trips of the LZ encoder through the real Unpacker: data classes at
+// every level, each steering option (checked to have taken its path), solid
+// runs, data beyond the window, block switches inside an entry.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "lz_data.h"
+#include "lz_round_trip.h"
+#include "support/recording_services.h"
+
+namespace {
+
+void expectRoundTrip(const std::vector<std::vector<uint8_t>>& entries, const LzEncoderOptions& options, bool solid,
+                     PackedRun* result = nullptr) {
+    PackedRun run = packRun(entries, options, solid);
+    std::string why;
+    EXPECT_TRUE(unpacksTo(run, entries, solid, why)) << why;
+    if (result) *result = std::move(run);
+}
+
+}  // namespace
+
+TEST(LzEncoderRoundTrip, DataClassesAtEveryLevel) {
+    TestRun run;
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> data;
+    };
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"one byte", {0x41}},
+        {"two bytes", {0x41, 0x41}},
+        {"text", textData(300000)},
+        {"records", recordData(200000)},
+        {"random", randomData(100000)},
+        {"zeros", runData(500000)},
+        {"period 3", [] {
+             std::vector<uint8_t> v;
+             for (int i = 0; i < 10000; ++i) v.push_back(uint8_t("abc"[i % 3]));
+             return v;
+         }()},
+    };
+    for (int level = 1; level <= 5; ++level) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + " at level " + std::to_string(level));
+            LzEncoderOptions options;
+            options.level = level;
+            PackedRun packed;
+            expectRoundTrip({c.data}, options, false, &packed);
+            bool random = std::string(c.label) == "random";
+            if (random) {
+                EXPECT_LT(packed.totalPacked(), c.data.size() + c.data.size() / 100);
+            } else if (c.data.size() >= 100000) {
+                EXPECT_LT(packed.totalPacked(), c.data.size() / 2);
+            }
+        }
+    }
+}
+
+// Each switch must round-trip and must visibly take its path.
+TEST(LzEncoderRoundTrip, SteeringOptionsReachEveryPath) {
+    TestRun run;
+    std::vector<uint8_t> mixed = concat({textData(60000, 5), recordData(60000), randomData(20000), textData(60000, 6)});
+    struct Case {
+        const char* label;
+        std::function<void(LzEncoderOptions&)> set;
+        std::function<bool(const LzEncoderStats&)> took;
+    };
+    std::vector<Case> cases = {
+        {"defaults use repeats, short matches and new tables",
+         [](LzEncoderOptions&) {},
+         [](const LzEncoderStats& s) {
+             return s.repeatMatches > 0 && s.shortMatches > 0 && s.matches > 0 && s.repeatLast > 0 &&
+                    s.absoluteHeaders + s.keepOldHeaders > 1;
+         }},
+        {"keep-old tables", [](LzEncoderOptions& o) { o.tableMode = LzTableMode::KeepOld; o.blockSymbols = 3000; },
+         [](const LzEncoderStats& s) { return s.keepOldHeaders > 5 && s.absoluteHeaders == 0; }},
+        {"absolute tables", [](LzEncoderOptions& o) { o.tableMode = LzTableMode::Absolute; o.blockSymbols = 3000; },
+         [](const LzEncoderStats& s) { return s.keepOldHeaders == 0 && s.absoluteHeaders > 5; }},
+        {"many small blocks", [](LzEncoderOptions& o) { o.blockSymbols = 50; },
+         [](const LzEncoderStats& s) { return s.absoluteHeaders + s.keepOldHeaders > 500; }},
+        {"code 258 preferred", [](LzEncoderOptions& o) { o.preferRepeatLast = true; },
+         [](const LzEncoderStats& s) { return s.repeatLast > 100; }},
+        {"length-limited codes", [](LzEncoderOptions& o) { o.maxCodeLength = 9; },
+         [](const LzEncoderStats& s) { return s.longestCode == 9; }},
+        {"no recent distances or 258",
+         [](LzEncoderOptions& o) { o.useRepeatDistances = false; o.useRepeatLast = false; },
+         [](const LzEncoderStats& s) { return s.repeatMatches == 0 && s.repeatLast == 0 && s.matches > 0; }},
+        {"no short matches", [](LzEncoderOptions& o) { o.useShortMatches = false; },
+         [](const LzEncoderStats& s) { return s.shortMatches == 0; }},
+        {"literals only", [](LzEncoderOptions& o) { o.literalsOnly = true; },
+         [](const LzEncoderStats& s) { return s.matches + s.repeatMatches + s.shortMatches + s.repeatLast == 0; }},
+        {"small window", [](LzEncoderOptions& o) { o.windowSize = 0x10000; },
+         [](const LzEncoderStats& s) { return s.matches > 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LzEncoderOptions options;
+        c.set(options);
+        PackedRun packed;
+        expectRoundTrip({mixed}, options, false, &packed);
+        EXPECT_TRUE(c.took(packed.stats));
+    }
+}
+
+// Long distances whose low 4 bits repeat: 16-byte pieces copied from far
+// back into 32-byte records make every distance a multiple of 16, so the
+// low-offset repeat code pays off.
+TEST(LzEncoderRoundTrip, LowOffsetRepeats) {
+    TestRun run;
+    std::vector<uint8_t> base = randomData(64 * 1024, 9);
+    std::vector<uint8_t> data = base;
+    TestRandom r(4);
+    for (int i = 0; i < 4000; ++i) {
+        size_t from = 16 * r.below(4000);
+        data.insert(data.end(), base.begin() + long(from), base.begin() + long(from) + 16);
+        for (int k = 0; k < 16; ++k) data.push_back(uint8_t(r.next()));  // each copy gets a new distance
+    }
+    for (bool allowed : {true, false}) {
+        LzEncoderOptions options;
+        options.useLowOffsetRepeat = allowed;
+        PackedRun packed;
+        expectRoundTrip({data}, options, false, &packed);
+        EXPECT_EQ(packed.stats.lowOffsetRepeats > 0, allowed);
+    }
+}
+
+TEST(LzEncoderRoundTrip, SolidRunsContinueWindowAndDistances) {
+    TestRun run;
+    // Entry 1 repeats entry 0: only a solid run can match it.
+    std::vector<std::vector<uint8_t>> entries = {textData(50000, 1), textData(30000, 1), textData(30000, 8), {},
+                                                 recordData(40000), textData(20000, 7), runData(1000, 'x'), {'a'}};
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "tables kept" : "tables resent");
+        LzEncoderOptions options;
+        options.keepTablesAcrossEntries = keep;
+        PackedRun solid, separate;
+        expectRoundTrip(entries, options, true, &solid);
+        expectRoundTrip(entries, options, false, &separate);
+        EXPECT_LT(solid.packed[1].size() * 20, separate.packed[1].size());
+    }
+}
+
+// An entry that ends with the tables kept lets the next solid entry go on
+// without a block header when the old tables can code it; with the tables
+// dropped the next entry must start with a header.
+TEST(LzEncoderRoundTrip, SolidRunsContinueTables) {
+    TestRun run;
+    std::vector<std::vector<uint8_t>> entries = {randomData(30000, 1), randomData(3000, 2), {}, randomData(500, 3)};
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "tables kept" : "tables resent");
+        LzEncoderOptions options;
+        options.literalsOnly = true;  // every entry uses the same symbols
+        options.keepTablesAcrossEntries = keep;
+        PackedRun solid;
+        expectRoundTrip(entries, options, true, &solid);
+        EXPECT_EQ(solid.stats.tableContinuations, keep ? 3u : 0u);
+        EXPECT_EQ(solid.stats.absoluteHeaders + solid.stats.keepOldHeaders, keep ? 1u : 4u);
+    }
+}
+
+TEST(LzEncoderRoundTrip, DataLargerThanTheWindow) {
+    TestRun run;
+    // 1 MB of random bytes, then copies of it at 3.5 MB distance and beyond
+    // the window: only the near copy can be matched.
+    std::vector<uint8_t> chunk = randomData(1 << 20, 11);
+    std::vector<uint8_t> data = concat({chunk, textData(2500000, 3), chunk, textData(4300000, 4), chunk});
+    LzEncoderOptions options;
+    options.level = 2;
+    PackedRun packed;
+    expectRoundTrip({data}, options, false, &packed);
+    // The second copy is matched (a few KB), the third is not (about 1 MB).
+    EXPECT_LT(packed.totalPacked(), data.size() / 2);
+}
+
+TEST(LzEncoderRoundTrip, TablesSwitchInsideAnEntry) {
+    TestRun run;
+    std::vector<uint8_t> data = concat({textData(100000, 1), randomData(50000), runData(40000, 7), textData(100000, 2)});
+    PackedRun packed;
+    expectRoundTrip({data}, LzEncoderOptions{}, false, &packed);
+    EXPECT_GE(packed.stats.absoluteHeaders + packed.stats.keepOldHeaders, 3u);
+}
+
+// An entry fed in pieces, with an LZ block closed in the middle (as before a
+// block of another kind) and a new LZ block opened after it.
+TEST(LzEncoderRoundTrip, PiecesAndClosedBlocks) {
+    TestRun run;
+    std::vector<uint8_t> data = concat({textData(70000, 3), recordData(33333), textData(70000, 3)});
+    LzEncoder encoder;
+    GrowArray<uint8_t> out;
+    encoder.beginEntry(out, false);
+    size_t at = 0;
+    for (size_t piece : {1u, 100u, 40000u, 7u}) {
+        encoder.encode(data.data() + at, piece);
+        at += piece;
+    }
+    EXPECT_TRUE(encoder.endLzBlock());
+    EXPECT_FALSE(encoder.endLzBlock());  // nothing open any more
+    encoder.encode(data.data() + at, data.size() - at);
+    encoder.finishEntry();
+    MemoryPipe pipe;
+    Unpacker unpacker(pipe);
+    unpacker.init();
+    EXPECT_EQ(unpackWith(unpacker, pipe, toBytes(out), data.size(), false), data);
+}
