@@ -3,12 +3,11 @@
 // decodeLzSymbols works on local copies of the bit position and the window
 // position and runs until one of the conditions that the entry loop must
 // handle comes up: the input nears the end of its buffer, the window has
-// fewer than kMaxLzMatch free bytes before unwritten data, or a symbol needs
+// fewer than kWindowReserve free bytes before unwritten data, or a symbol needs
 // the entry loop (end of block, filter record). It always decodes at least
-// one symbol: the entry loop has refilled and flushed as far as it could. Because the loop stops while
-// at least kMaxLzMatch bytes are free, no match in it can reach unwritten
-// bytes, and the input check leaves 30 valid bytes for the longest symbol
-// (at most 64 bits).
+// one symbol: the entry loop has refilled and written out as far as it could.
+// While the reserve holds, no match can reach unwritten bytes; the input
+// check leaves 30 valid bytes for the longest symbol (at most 64 bits).
 #include <cstring>
 
 #include "unpack/unpacker.h"
@@ -255,7 +254,7 @@ Unpacker::LzStop Unpacker::decodeLzSymbols() {
         }
         stop = s == 256 ? LzStop::EndOfBlock : LzStop::FilterRecord;
         break;
-    } while (bytePos <= limit && (flushed == pos || ((flushed - pos) & kWindowMask) >= kMaxLzMatch));
+    } while (bytePos <= limit && (flushed == pos || ((flushed - pos) & kWindowMask) >= kWindowReserve));
 
     input.bytePos = bytePos;
     input.bitPos = bitPos;

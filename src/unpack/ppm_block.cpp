@@ -60,18 +60,11 @@ bool Unpacker::decodePpmStep() {
     }
 }
 
-// PPM copies can be longer (up to 287 bytes) than the window reserve that the
-// main loop keeps (260 bytes, the longest LZ match). A copy that would reach
-// unwritten bytes is split: the window is written out at the limit, then the
-// rest follows.
+// PPM copies can be longer (up to 287 bytes) than the reserve that the main
+// loop keeps free in the window. A copy that would reach unwritten bytes (or
+// fill the window exactly, which would read as empty) writes the window out
+// first, as the main loop does before a symbol when the reserve runs short.
 void Unpacker::copyPpmMatch(uint32_t length, uint32_t distance) {
-    if (flushedPos != putPos) {
-        uint32_t room = (flushedPos - putPos) & kWindowMask;
-        if (length > room) {
-            copyMatch(room, distance);
-            flushWindow();
-            length -= room;
-        }
-    }
+    if (flushedPos != putPos && length >= ((flushedPos - putPos) & kWindowMask)) flushWindow();
     copyMatch(length, distance);
 }

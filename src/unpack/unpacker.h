@@ -32,6 +32,11 @@ public:
     static constexpr uint32_t kMaxLzMatch = 260;
     // Longest PPM-mode copy: 255 + 32.
     static constexpr uint32_t kMaxPpmCopy = 287;
+    // The window is written out before a symbol when fewer free bytes than
+    // this are left before unwritten data. One more than the longest match:
+    // a match that filled the window exactly would bring putPos back onto
+    // flushedPos, which reads as "nothing unwritten", and lose the window.
+    static constexpr uint32_t kWindowReserve = kMaxLzMatch + 1;
     static constexpr uint32_t kTableLengths = 299 + 60 + 17 + 28;
 
     explicit Unpacker(UnpackIO& io);
@@ -83,7 +88,7 @@ private:
     void emitRange(uint32_t start, uint32_t end);
     void emitBytes(const uint8_t* data, size_t count);
     bool windowNearlyFull() const {
-        return flushedPos != putPos && ((flushedPos - putPos) & kWindowMask) < kMaxLzMatch;
+        return flushedPos != putPos && ((flushedPos - putPos) & kWindowMask) < kWindowReserve;
     }
 
     // Filter records (filter_queue.cpp).

@@ -263,6 +263,27 @@ TEST(Unpacker, MatchesAcrossTheWindowEnd) {
     EXPECT_GT(run.io.writes, 1);  // written out when the window filled, not only at the end
 }
 
+// A 260-byte match when exactly 260 bytes of the window are free would put
+// the write position back onto the first unwritten byte, and the whole
+// window would read as written. The window goes out before such a match.
+TEST(Unpacker, MatchThatWouldFillTheWindowExactly) {
+    BitWriter w = withHeader();
+    w.put("0001");  // 'a'
+    uint64_t size = 1;
+    for (int i = 0; i < 16255; i++) w.put("1111 11111 000");  // 258 bytes, distance 1
+    size += 16255 * 258;
+    w.put("1111 11010 000");  // 227 + 26 = 253 bytes
+    size += 253;
+    ASSERT_EQ(size, Unpacker::kWindowSize - 260);
+    w.put("1111 11111 111 00000000000000 00000");  // 258 + 2 bytes from distance 3932161
+    w.put("0010");                                // 'b'
+    w.put(kEndOfEntry);
+    Decoder run;
+    std::string out = run.unpack(w, Unpacker::kWindowSize + 1);
+    ASSERT_EQ(out.size(), Unpacker::kWindowSize + 1);
+    EXPECT_EQ(out.find_first_not_of('a'), Unpacker::kWindowSize);
+}
+
 TEST(Unpacker, SizeLimitsTruncationAndVersions) {
     struct Case {
         const char* what;
