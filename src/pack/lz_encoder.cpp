@@ -25,16 +25,19 @@ struct LevelParameters {
     int chainDepth;
     uint32_t niceLength;  // stop searching at a match this long
     int lazySteps;        // 0 greedy, 1 or 2 positions looked ahead
+    uint32_t lazyLimit;   // a match this long is taken without looking ahead
+    uint32_t goodLength;  // with a match this long the look ahead searches a quarter as deep
     bool insertInsideMatches;
     int hashBits;
+    int chainBytes;
 };
 
 constexpr LevelParameters kLevels[5] = {
-    {4, 24, 0, false, 16},
-    {12, 48, 1, true, 17},
-    {32, 128, 1, true, 18},
-    {128, 260, 2, true, 18},
-    {512, 260, 2, true, 19},
+    {2, 16, 0, 0, 0, false, 16, 5},
+    {2, 32, 1, 16, 8, true, 17, 5},
+    {4, 48, 1, 32, 8, true, 17, 5},
+    {32, 260, 2, 128, 32, true, 18, 4},
+    {256, 260, 2, 260, 64, true, 19, 4},
 };
 
 // One way to code the bytes at a position.
@@ -100,7 +103,8 @@ struct Parser {
     }
 
     // The best way to code the bytes at pos under the current distance state.
-    Candidate findBest(uint32_t pos, bool final) {
+    // A look ahead passes the length it has to beat: shorter kinds are skipped.
+    Candidate findBest(uint32_t pos, bool final, int chainDepth, uint32_t toBeat = 0) {
         Candidate best;
         MatchFinder& f = s.finder;
         uint32_t available = f.end - pos;
@@ -136,12 +140,17 @@ struct Parser {
         // New distances from the hash chain.
         uint32_t limit = pos > s.options.windowSize ? pos - s.options.windowSize : 0;
         uint32_t longest = 3;  // only longer matches are worth a look on the chain
-        if (available >= 4) {
-            uint32_t candidate = f.head4[f.hash4(pos)];
-            int depth = s.level.chainDepth;
+        if (available >= f.hashedBytes) {
+            uint32_t candidate = f.chainHead[f.hashChain(pos)];
+            int depth = chainDepth;
             uint32_t mask = f.window - 1;
+            uint32_t head = f.read32(pos);
+            // The walk is bound by memory latency: the next link is fetched
+            // before the candidate's bytes are compared, so both loads overlap.
             while (candidate > limit && depth-- > 0) {
-                if (f.buf[candidate + longest] == f.buf[pos + longest] && f.read32(candidate) == f.read32(pos)) {
+                uint32_t next = f.chainPrev[candidate & mask];
+                __builtin_prefetch(f.buf + next + longest);
+                if (f.buf[candidate + longest] == f.buf[pos + longest] && f.read32(candidate) == head) {
                     uint32_t length = f.matchLength(pos, candidate, maxLength);
                     if (length > longest) {
                         longest = length;
@@ -149,19 +158,18 @@ struct Parser {
                         if (length >= s.level.niceLength || length >= maxLength) break;
                     }
                 }
-                uint32_t next = f.prev4[candidate & mask];
                 if (next >= candidate) break;
                 candidate = next;
             }
         }
-        if (longest < 4 && available >= 3) {
+        if (longest < f.hashedBytes && toBeat < f.hashedBytes && available >= 3) {
             uint32_t candidate = f.head3[f.hash3(pos)];
             if (candidate > limit && pos - candidate < 0x2000) {
                 uint32_t length = f.matchLength(pos, candidate, maxLength);
                 if (length >= 3) considerMatch(best, length, pos - candidate);
             }
         }
-        if (s.options.useShortMatches) {
+        if (s.options.useShortMatches && toBeat < 3) {
             uint32_t candidate = f.head2[f.hash2(pos)];
             if (candidate != 0 && pos - candidate <= 256 && f.buf[candidate] == f.buf[pos] &&
                 f.buf[candidate + 1] == f.buf[pos + 1]) {
@@ -186,7 +194,7 @@ LzEncoder::LzEncoder(const LzEncoderOptions& options) : state(std::make_unique<S
     while (window < o.windowSize && window < kMaxDistance) window <<= 1;
     o.windowSize = window;
     state->level = kLevels[o.level - 1];
-    state->finder.setup(window, state->level.hashBits);
+    state->finder.setup(window, state->level.hashBits, state->level.chainBytes);
     state->finder.reset();
 }
 
@@ -285,22 +293,23 @@ void parse(LzEncoder::State& s, LzEncoderStats& stats, bool final) {
     bool haveNext = false;
     Candidate next;
     while (s.pos < stop) {
-        Candidate current = haveNext ? next : parser.findBest(s.pos, final);
+        Candidate current = haveNext ? next : parser.findBest(s.pos, final, s.level.chainDepth);
         haveNext = false;
         if (current.length == 0 || current.score <= 0) {
             takeLiteral(s, stats);
             continue;
         }
-        if (s.level.lazySteps > 0 && current.length < s.level.niceLength && s.pos + 1 < end) {
-            next = parser.findBest(s.pos + 1, final);
-            int32_t literal = int32_t(s.writer.prices().main[s.finder.buf[s.pos]]);
+        if (s.level.lazySteps > 0 && current.length < s.level.lazyLimit && s.pos + 1 < end) {
+            int depth = current.length >= s.level.goodLength ? s.level.chainDepth / 4 : s.level.chainDepth;
+            next = parser.findBest(s.pos + 1, final, depth, current.length);
             if (next.length != 0 && next.score > current.score) {
                 takeLiteral(s, stats);
                 haveNext = true;
                 continue;
             }
-            if (s.level.lazySteps > 1 && current.length > 1 && s.pos + 2 < end) {
-                Candidate after = parser.findBest(s.pos + 2, final);
+            if (s.level.lazySteps > 1 && s.pos + 2 < end) {
+                int32_t literal = int32_t(s.writer.prices().main[s.finder.buf[s.pos]]);
+                Candidate after = parser.findBest(s.pos + 2, final, depth, current.length);
                 if (after.length != 0 && after.score > current.score + literal / 2) {
                     takeLiteral(s, stats);
                     haveNext = true;

@@ -21,25 +21,26 @@ void rebase(uint32_t* entries, size_t count, uint32_t shift) {
 
 MatchFinder::~MatchFinder() {
     std::free(buf);
-    std::free(head4);
-    std::free(prev4);
+    std::free(chainHead);
+    std::free(chainPrev);
     std::free(head3);
     std::free(head2);
 }
 
-void MatchFinder::setup(uint32_t windowSize, int bits) {
+void MatchFinder::setup(uint32_t windowSize, int bits, int chainBytes) {
     window = windowSize;
     hashBits = bits;
+    hashedBytes = uint32_t(chainBytes);
     buf = allocate<uint8_t>(size_t(2) * window + kSlack);
-    head4 = allocate<uint32_t>(size_t(1) << hashBits);
-    prev4 = allocate<uint32_t>(window);
+    chainHead = allocate<uint32_t>(size_t(1) << hashBits);
+    chainPrev = allocate<uint32_t>(window);
     head3 = allocate<uint32_t>(size_t(1) << kHash3Bits);
     head2 = allocate<uint32_t>(65536);
 }
 
 void MatchFinder::reset() {
-    // prev4 is reached only through the heads, so it needs no clearing.
-    std::memset(head4, 0, sizeof(uint32_t) << hashBits);
+    // chainPrev is reached only through the heads, so it needs no clearing.
+    std::memset(chainHead, 0, sizeof(uint32_t) << hashBits);
     std::memset(head3, 0, sizeof(uint32_t) << kHash3Bits);
     std::memset(head2, 0, sizeof(uint32_t) * 65536);
     end = 0;
@@ -50,8 +51,8 @@ void MatchFinder::slide() {
     std::memmove(buf, buf + window, end - window);
     end -= window;
     inserted = inserted > window ? inserted - window : 0;
-    rebase(head4, size_t(1) << hashBits, window);
-    rebase(prev4, window, window);
+    rebase(chainHead, size_t(1) << hashBits, window);
+    rebase(chainPrev, window, window);
     rebase(head3, size_t(1) << kHash3Bits, window);
     rebase(head2, 65536, window);
 }

@@ -6,8 +6,9 @@
 // one window (less the lookahead) always stays behind the parse position.
 // Position 0 doubles as "no entry" and is never offered as a match source.
 //
-// Three indexes serve the three kinds of new matches: a chain over 4-byte
-// hashes for ordinary matches, the newest position per 3-byte hash for
+// Three indexes serve the three kinds of new matches: a chain over hashes
+// of the next 4 to 6 bytes for ordinary matches (longer hashes keep the
+// chains short on repetitive data, for the faster levels), the newest position per 3-byte hash for
 // 3-byte matches (only codable at distances below 8192), and the newest
 // position of each byte pair for the 2-byte short matches (distance <= 256).
 #include <bit>
@@ -24,8 +25,9 @@ public:
     MatchFinder(const MatchFinder&) = delete;
     MatchFinder& operator=(const MatchFinder&) = delete;
 
-    // windowSize: power of two; hashBits: log2 of the number of 4-byte hash heads.
-    void setup(uint32_t windowSize, int hashBits);
+    // windowSize: power of two; hashBits: log2 of the number of chain heads;
+    // chainBytes (4..6): how many bytes the chain hash covers.
+    void setup(uint32_t windowSize, int hashBits, int chainBytes);
     // Forgets all history.
     void reset();
     // Copies up to size bytes behind the end, sliding first when the buffer
@@ -33,9 +35,9 @@ public:
     // shift receives how far positions moved down (0 when nothing slid).
     size_t append(const uint8_t* data, size_t size, uint32_t keepFrom, uint32_t& shift);
 
-    // Enters positions [inserted, upTo) into the indexes, as far as 4 bytes exist.
+    // Enters positions [inserted, upTo) into the indexes, as far as the hashed bytes exist.
     void insertUpTo(uint32_t upTo) {
-        uint32_t last = end >= 3 ? end - 3 : 0;
+        uint32_t last = end >= hashedBytes - 1 ? end - (hashedBytes - 1) : 0;
         if (upTo > last) upTo = last;
         while (inserted < upTo) insert(inserted++);
     }
@@ -43,7 +45,11 @@ public:
         if (inserted < upTo) inserted = upTo;
     }
 
-    uint32_t hash4(uint32_t pos) const { return (read32(pos) * 2654435761u) >> (32 - hashBits); }
+    uint32_t hashChain(uint32_t pos) const {
+        uint64_t v;
+        std::memcpy(&v, buf + pos, 8);
+        return uint32_t(((v << (64 - 8 * hashedBytes)) * 0x9E3779B97F4A7C15ull) >> (64 - hashBits));
+    }
     uint32_t hash3(uint32_t pos) const { return ((read32(pos) & 0xFFFFFF) * 506832829u) >> (32 - kHash3Bits); }
     uint32_t hash2(uint32_t pos) const { return uint32_t(buf[pos]) | uint32_t(buf[pos + 1]) << 8; }
 
@@ -72,19 +78,20 @@ public:
     uint32_t end = 0;        // bytes held
     uint32_t inserted = 0;   // positions below this are indexed (or skipped)
     uint32_t window = 0;
-    uint32_t* head4 = nullptr;
-    uint32_t* prev4 = nullptr;  // window entries, by position & (window - 1)
+    uint32_t* chainHead = nullptr;
+    uint32_t* chainPrev = nullptr;  // window entries, by position & (window - 1)
     uint32_t* head3 = nullptr;
     uint32_t* head2 = nullptr;
     int hashBits = 16;
+    uint32_t hashedBytes = 4;
 
     static constexpr int kHash3Bits = 14;
 
 private:
     void insert(uint32_t pos) {
-        uint32_t h = hash4(pos);
-        prev4[pos & (window - 1)] = head4[h];
-        head4[h] = pos;
+        uint32_t h = hashChain(pos);
+        chainPrev[pos & (window - 1)] = chainHead[h];
+        chainHead[h] = pos;
         head3[hash3(pos)] = pos;
         head2[hash2(pos)] = pos;
     }

@@ -1,0 +1,174 @@
+// LZ coding on the benchmark corpus (bench/make-corpus): per file class, our
+// compression ratio and speed at levels 1, 3 and 5 beside gzip -9 and xz -6
+// (the installed tools, timed from here), and our decoding speed beside
+// zlib's inflate and libdeflate's decoder on the same data compressed at
+// level 6. Usage: bench_lz_bench [corpus folder] (default bench/corpus).
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pack/lz_encoder.h"
+#include "unpack/unpack_io.h"
+#include "unpack/unpacker.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Repeats work for at least 0.3 s; returns seconds per run.
+template <typename Work>
+double timeOf(Work work) {
+    int rounds = 0;
+    auto start = Clock::now();
+    double elapsed = 0;
+    do {
+        work();
+        ++rounds;
+    } while ((elapsed = secondsSince(start)) < 0.3);
+    return elapsed / rounds;
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct CountingPipe : UnpackIO {
+    const uint8_t* packed = nullptr;
+    size_t size = 0, at = 0;
+    uint64_t produced = 0;
+    uint32_t check = 0;
+    int readPacked(uint8_t* buffer, int count) override {
+        size_t n = std::min(size_t(count), size - at);
+        std::copy(packed + at, packed + at + n, buffer);
+        at += n;
+        return int(n);
+    }
+    void writeUnpacked(const uint8_t* data, size_t count) override {
+        produced += count;
+        check = uint32_t(crc32(check, data, uInt(count)));
+    }
+};
+
+// Runs a shell command; returns its wall time in seconds, or -1.
+double runTool(const std::string& command) {
+    auto start = Clock::now();
+    int rc = std::system(command.c_str());
+    return rc == 0 ? secondsSince(start) : -1;
+}
+
+long fileSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    return in ? long(in.tellg()) : -1;
+}
+
+void benchFile(const std::string& path, const std::string& name) {
+    std::vector<uint8_t> data = readFile(path);
+    if (data.empty()) return;
+    double mb = double(data.size()) / 1e6;
+    std::printf("\n%s: %.1f MB\n", name.c_str(), mb);
+    std::printf("  %-22s %8s %10s %10s\n", "compressor", "ratio", "pack MB/s", "unpack MB/s");
+
+    // Ours.
+    for (int level : {1, 3, 5}) {
+        LzEncoderOptions options;
+        options.level = level;
+        GrowArray<uint8_t> packed;
+        auto start = Clock::now();
+        compressLz(data.data(), data.size(), options, packed);
+        double packSeconds = secondsSince(start);
+        CountingPipe pipe;
+        pipe.packed = packed.data();
+        pipe.size = packed.size();
+        Unpacker unpacker(pipe);
+        unpacker.init();
+        uint32_t expected = uint32_t(crc32(0, data.data(), uInt(data.size())));
+        double unpackSeconds = timeOf([&] {
+            pipe.at = 0;
+            pipe.produced = 0;
+            pipe.check = 0;
+            unpacker.expectedSize = data.size();
+            unpacker.unpackEntry(29, false);
+        });
+        bool ok = pipe.produced == data.size() && pipe.check == expected;
+        std::printf("  %-22s %8.3f %10.1f %10.1f%s\n", ("ulk lz level " + std::to_string(level)).c_str(),
+                    double(data.size()) / double(packed.size()), mb / packSeconds, mb / unpackSeconds,
+                    ok ? "" : "  ROUND TRIP FAILED");
+    }
+
+    // zlib and libdeflate at level 6: ratio and decoding speed.
+    {
+        uLongf bound = compressBound(uLong(data.size()));
+        std::vector<uint8_t> packed(bound);
+        auto start = Clock::now();
+        compress2(packed.data(), &bound, data.data(), uLong(data.size()), 6);
+        double packSeconds = secondsSince(start);
+        packed.resize(bound);
+        std::vector<uint8_t> out(data.size());
+        double unpackSeconds = timeOf([&] {
+            uLongf outSize = uLongf(out.size());
+            uncompress(out.data(), &outSize, packed.data(), uLong(packed.size()));
+        });
+        std::printf("  %-22s %8.3f %10.1f %10.1f\n", "zlib level 6", double(data.size()) / double(packed.size()),
+                    mb / packSeconds, mb / unpackSeconds);
+    }
+    {
+        libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+        std::vector<uint8_t> packed(libdeflate_deflate_compress_bound(c, data.size()));
+        auto start = Clock::now();
+        size_t n = libdeflate_deflate_compress(c, data.data(), data.size(), packed.data(), packed.size());
+        double packSeconds = secondsSince(start);
+        libdeflate_free_compressor(c);
+        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+        std::vector<uint8_t> out(data.size());
+        double unpackSeconds = timeOf([&] {
+            size_t got = 0;
+            libdeflate_deflate_decompress(d, packed.data(), n, out.data(), out.size(), &got);
+        });
+        libdeflate_free_decompressor(d);
+        std::printf("  %-22s %8.3f %10.1f %10.1f\n", "libdeflate level 6", double(data.size()) / double(n),
+                    mb / packSeconds, mb / unpackSeconds);
+    }
+
+    // The tools, by wall time (including process start).
+    for (const char* tool : {"gzip -9", "xz -6"}) {
+        std::string out = "/tmp/lz_bench_tool.out";
+        double seconds = runTool(std::string(tool) + " -c '" + path + "' > " + out);
+        long packed = fileSize(out);
+        std::remove(out.c_str());
+        if (seconds < 0 || packed <= 0) {
+            std::printf("  %-22s (not available)\n", tool);
+            continue;
+        }
+        std::printf("  %-22s %8.3f %10.1f %10s\n", tool, double(data.size()) / double(packed), mb / seconds, "");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string folder = argc > 1 ? argv[1] : "bench/corpus";
+    const char* names[] = {"text.txt", "source.txt", "executables.bin", "libraries.bin", "mixed.tar"};
+    int found = 0;
+    for (const char* name : names) {
+        std::string path = folder + "/" + name;
+        if (fileSize(path) <= 0) continue;
+        ++found;
+        benchFile(path, name);
+    }
+    if (found == 0) {
+        std::fprintf(stderr, "no corpus in %s: run bench/make-corpus first\n", folder.c_str());
+        return 1;
+    }
+    return 0;
+}
