@@ -3,6 +3,7 @@
 // the symbol history, and rescaling. Shared by the decoder and the writer's
 // encoder; running out of model memory anywhere here restarts the model.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "unpack/ppm_model.h"
@@ -179,6 +180,7 @@ uint32_t PpmModel::buildSuccessorChain(bool skip, PpmState* p1) {
     // with a frequency inherited from the context they continue.
     if (!validContext(pcRef)) return 0;
     PpmState up;
+    assert(upBranch < memory.textPtr);  // the history byte is always written
     up.symbol = memory.base[upBranch];
     up.setSuccessor(upBranch + 1);
     if (pc->statCount != 1) {

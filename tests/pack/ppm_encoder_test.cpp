@@ -146,9 +146,9 @@ TEST(PpmRoundTrip, DataClassesOrdersAndMemorySizes) {
 TEST(PpmRoundTrip, SmallMemoryFillsAndRestarts) {
     TestRun run;
     uint32_t restarts = 0;
-    // 1 MB with a high order fills after a few hundred KB of varied data.
-    std::vector<uint8_t> data = randomSample(700000, 5);
-    std::vector<uint8_t> text = textSample(700000);
+    // 1 MB at a high order fills after some 100 KB of random data.
+    std::vector<uint8_t> data = randomSample(250000, 5);
+    std::vector<uint8_t> text = textSample(100000);
     data.insert(data.end(), text.begin(), text.end());
     roundTrip(data, PpmEncoderOptions{64, 1, true}, "restart", &restarts);
     EXPECT_GE(restarts, 2u);
