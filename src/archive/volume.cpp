@@ -18,8 +18,9 @@ namespace {
 bool isEntryBlock(uint8_t type) { return type == BlockFile || type == BlockService; }
 
 void copyName(char* destination, const char* source) {
-    std::strncpy(destination, source, kVolumeNameSize - 1);
-    destination[kVolumeNameSize - 1] = 0;
+    size_t length = strnlen(source, kVolumeNameSize - 1);
+    std::memcpy(destination, source, length);
+    destination[length] = 0;
 }
 
 // Opens the next volume's file under name (which may be changed by the user).

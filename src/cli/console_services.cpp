@@ -54,7 +54,9 @@ bool ConsoleServices::askPassword(char* password, const char* fileName) {
         std::fflush(stderr);
         char line[512];
         if (readConsoleLine(line, sizeof line, true) && line[0] != 0) {
-            std::strncpy(rememberedPassword, line, sizeof rememberedPassword - 1);
+            size_t length = strnlen(line, sizeof rememberedPassword - 1);
+            std::memcpy(rememberedPassword, line, length);
+            rememberedPassword[length] = 0;
             std::memset(line, 0, sizeof line);
             std::memcpy(password, rememberedPassword, sizeof rememberedPassword);
             return true;
