@@ -35,8 +35,7 @@ std::string text(unsigned seed, size_t size) {
 
 }  // namespace
 
-// Disabled while the LZ decoder does not yet stop at the end of its input.
-TEST(SolidArchive, DISABLED_SkippedEntriesKeepTheStreamInStep) {
+TEST(SolidArchive, SkippedEntriesKeepTheStreamInStep) {
     TempDir temp;
     LzCompressor compressor;
     ArchiveWriterOptions options;
