@@ -141,7 +141,7 @@ void benchFile(const std::string& path, const std::string& name) {
     }
 
     // The tools, by wall time (including process start).
-    for (const char* tool : {"gzip -9", "xz -6"}) {
+    for (const char* tool : {"gzip -6", "gzip -9", "xz -6"}) {
         std::string out = "/tmp/lz_bench_tool.out";
         double seconds = runTool(std::string(tool) + " -c '" + path + "' > " + out);
         long packed = fileSize(out);

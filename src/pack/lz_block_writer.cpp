@@ -370,7 +370,11 @@ void LzBlockWriter::writeTokens(PackedBitWriter& bits, const LzToken* tokens, si
         case LzTokenKind::Literal: putMain(bits, t.value); break;
         case LzTokenKind::Filter:
             putMain(bits, kFilterRecord);
-            for (uint32_t k = 0; k < t.length; ++k) bits.putBits(records[t.distance + k], 8);
+            {
+                const uint8_t* record = records + t.distance;
+                uint32_t size = record[0] | uint32_t(record[1]) << 8 | uint32_t(record[2]) << 16;
+                for (uint32_t k = 0; k < size; ++k) bits.putBits(record[4 + k], 8);
+            }
             break;
         case LzTokenKind::RepeatLast: putMain(bits, kRepeatLast); break;
         case LzTokenKind::Repeat: {

@@ -15,8 +15,8 @@
 enum class LzTokenKind : uint8_t { Literal, Match, Repeat, RepeatLast, Short, Filter };
 
 struct LzToken {
-    uint32_t distance;  // Match, Short: the distance; Filter: offset of the record bytes
-    uint16_t length;    // match length; Filter: size of the record bytes
+    uint32_t distance;  // Match, Short: the distance; Filter: offset of its size and bytes in the record store
+    uint16_t length;    // match length
     LzTokenKind kind;
     uint8_t value;      // Literal: the byte; Repeat: index of the recent distance
 };

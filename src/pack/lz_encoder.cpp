@@ -360,13 +360,18 @@ void LzEncoder::beginEntry(GrowArray<uint8_t>& out, bool solid) {
 
 void LzEncoder::encode(const uint8_t* data, size_t size) { feed(*state, counters, data, size, false); }
 
-void LzEncoder::addFilterRecord(const uint8_t* recordBytes, size_t size) {
+bool LzEncoder::addFilterRecord(const uint8_t* recordBytes, size_t size) {
+    if (size < 2 || size > kMaxFilterRecord) return false;
     State& s = *state;
     parse(s, counters, true);
+    // The record's size goes in front of its bytes: a token has no room for it.
     size_t at = s.records.size();
+    uint8_t sizeBytes[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), 0};
+    s.records.append(sizeBytes, 4);
     s.records.append(recordBytes, size);
-    pushToken(s, LzToken{uint32_t(at), uint16_t(size), LzTokenKind::Filter, 0});
+    pushToken(s, LzToken{uint32_t(at), 0, LzTokenKind::Filter, 0});
     ++counters.filterRecords;
+    return true;
 }
 
 void LzEncoder::finishEntry() {

@@ -73,8 +73,10 @@ public:
     // Emits code 257 followed by the record bytes (as built by
     // appendFilterRecord) at the current position: everything passed to
     // encode() before is coded before the record, so a record offset of 0
-    // names the first byte of the next encode() call.
-    void addFilterRecord(const uint8_t* recordBytes, size_t size);
+    // names the first byte of the next encode() call. False (and nothing
+    // emitted) for a size no record can have.
+    bool addFilterRecord(const uint8_t* recordBytes, size_t size);
+    static constexpr size_t kMaxFilterRecord = 3 + 0xFFFF;  // flags, 16-bit length, body
     // Codes what is left, ends the entry's data and pads to a whole byte.
     void finishEntry();
 

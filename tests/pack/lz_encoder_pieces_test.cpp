@@ -148,6 +148,14 @@ TEST(LzEncoderApi, FilterRecordFraming) {
     std::vector<uint8_t> huge(65536);
     EXPECT_FALSE(appendFilterRecord(0x80, huge.data(), huge.size(), out));
     EXPECT_EQ(out.size(), 0u);
+
+    // The encoder takes only sizes a record can have: a flags byte and a body.
+    LzEncoder encoder;
+    GrowArray<uint8_t> packed;
+    encoder.beginEntry(packed, false);
+    EXPECT_FALSE(encoder.addFilterRecord(huge.data(), 1));
+    EXPECT_FALSE(encoder.addFilterRecord(huge.data(), LzEncoder::kMaxFilterRecord + 1));
+    EXPECT_EQ(encoder.stats().filterRecords, 0u);
 }
 
 TEST(LzEncoderApi, HeaderFields) {
