@@ -7,6 +7,7 @@
 
 #include "lz_data.h"
 #include "lz_round_trip.h"
+#include "pack/ppm_encoder.h"
 #include "support/recording_services.h"
 
 namespace {
@@ -203,4 +204,47 @@ TEST(LzEncoderRoundTrip, PiecesAndClosedBlocks) {
     Unpacker unpacker(pipe);
     unpacker.init();
     EXPECT_EQ(unpackWith(unpacker, pipe, toBytes(out), data.size(), false), data);
+}
+
+// LZ and PPM blocks in one entry and across a solid run: the LZ encoder
+// closes its block before each PPM block and learns the bytes the PPM block
+// produced, so that later matches may reach into them.
+TEST(LzEncoderRoundTrip, MixedWithPpmBlocks) {
+    TestRun run;
+    std::vector<uint8_t> lzPart = textData(40000, 21), ppmPart = textData(30000, 22);
+    std::vector<uint8_t> entry0 = concat({lzPart, ppmPart, ppmPart, lzPart});
+    std::vector<uint8_t> entry1 = concat({ppmPart, lzPart});  // solid: starts with a PPM block
+
+    LzEncoder lz;
+    PpmEncoder ppm;
+    auto ppmBlock = [&](GrowArray<uint8_t>& out, const std::vector<uint8_t>& data, bool restart) {
+        ppm.startBlock(out, restart, 6, 8);
+        ppm.encodeData(data.data(), data.size());
+        ppm.endBlock();
+        lz.addForeignData(data.data(), data.size());
+    };
+    GrowArray<uint8_t> out0, out1;
+    lz.beginEntry(out0, false);
+    lz.encode(lzPart.data(), lzPart.size());
+    ASSERT_TRUE(lz.endLzBlock());
+    ppmBlock(out0, ppmPart, true);
+    lz.encode(ppmPart.data(), ppmPart.size());  // matches the PPM-coded bytes
+    lz.encode(lzPart.data(), lzPart.size());
+    lz.finishEntry();
+
+    lz.beginEntry(out1, true);
+    EXPECT_TRUE(lz.endLzBlock());  // the tables were kept: the entry starts inside an LZ block
+    ppmBlock(out1, ppmPart, false);
+    lz.encode(lzPart.data(), lzPart.size());
+    lz.finishEntry();
+
+    // The repeated parts are matched, also across the block kinds.
+    EXPECT_LT(out0.size(), lzPart.size() / 2);
+    EXPECT_LT(out1.size(), ppmPart.size() / 4);
+
+    MemoryPipe pipe;
+    Unpacker unpacker(pipe);
+    unpacker.init();
+    EXPECT_EQ(unpackWith(unpacker, pipe, toBytes(out0), entry0.size(), false), entry0);
+    EXPECT_EQ(unpackWith(unpacker, pipe, toBytes(out1), entry1.size(), true), entry1);
 }
