@@ -260,8 +260,9 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
 
         // F2: a file.
         if (extract && !testMode && !openOutput(extractor, options, header, output)) extract = false;
-        if (!extract && archive.solid && nameUsable && decodable && (header.flags & FileSplitBefore) == 0) {
-            // The solid stream must stay in step: decode and discard.
+        if (!extract && archive.solid && decodable && (header.flags & FileSplitBefore) == 0) {
+            // The solid stream must stay in step, also past a refused name:
+            // decode and discard.
             solidSkip = testMode = extract = true;
         }
         if (extract) {

@@ -134,3 +134,23 @@ TEST(DataPipe, CancelEndsTheRunAtTheNextCheck) {
         EXPECT_EQ(exit.code, 255);
     }
 }
+
+TEST(DataPipe, AFailedWriteEndsTheRunAndRemovesTheRunsOpenOutputs) {
+    TestRun run;
+    TempDir temp;
+    File partial;
+    ASSERT_TRUE(partial.create((temp / "partial.bin").c_str(), nullptr));
+    partial.write("abc", 3);
+    File full;
+    ASSERT_TRUE(full.open("/dev/full", nullptr, true));
+    DataPipe pipe;
+    pipe.attachFiles(nullptr, &full);
+    try {
+        pipe.writeUnpacked(reinterpret_cast<const uint8_t*>("xyz"), 3);
+        FAIL() << "the write error was not fatal";
+    } catch (const ProcessExit& exit) {
+        EXPECT_EQ(exit.code, 5);
+    }
+    EXPECT_TRUE(run.services.hasLine("Write error in the file /dev/full. Probably the disk is full"));
+    EXPECT_FALSE(fs::exists(temp / "partial.bin"));
+}

@@ -58,3 +58,20 @@ TEST(SolidArchive, SkippedEntriesKeepTheStreamInStep) {
     EXPECT_EQ(readFile(temp / "out/a.txt"), shared);
     EXPECT_EQ(readFile(temp / "out/b.txt"), text(2, 5000) + shared);
 }
+
+TEST(SolidArchive, RefusedNamesAreStillDecoded) {
+    TempDir temp;
+    LzCompressor compressor;
+    ArchiveWriterOptions options;
+    options.compressor = &compressor;
+    options.solid = true;
+    std::string shared = text(3, 20000);
+    std::string archive = temp / "refused.ulk";
+    writeArchive(archive, {{"con", shared}, {"after.txt", shared + shared}}, options);
+    RunSetup setup;
+    setup.destination = temp / "out/";
+    RunResult result = runExtract(archive, setup);
+    EXPECT_EQ(result.exitCode, 9);
+    EXPECT_EQ(result.errors, std::vector<std::string>{"Cannot create con"});
+    EXPECT_EQ(readFile(temp / "out/after.txt"), shared + shared);
+}
