@@ -166,3 +166,28 @@ TEST(LzEncoderApi, HeaderFields) {
     EXPECT_EQ(lzDictionaryFlags(0x100000), 0x80);
     EXPECT_EQ(lzDictionaryFlags(0x400000), 0xC0);
 }
+
+// An empty entry, bit by bit: the smallest complete stream the encoder
+// writes, worked out by hand.
+//   00                header: LZ block, lengths absolute
+//   code-length table lengths, 4 bits each:
+//     0000            symbol 0: no code
+//     0010            symbol 1: 2 bits
+//     1111 1110       15 + 14: symbols 2..17 have no code (14 + 2 zeros)
+//     0010            symbol 18: 2 bits
+//     0001            symbol 19: 1 bit  -> codes 19 = 0, 1 = 10, 18 = 11
+//   the 404 lengths:
+//     0 1111111       19: 11 + 127 = 138 zeros (literals 0..137)
+//     0 1101011       19: 11 + 107 = 118 zeros (literals 138..255)
+//     10              1: symbol 256 has a 1-bit code
+//     0 1111111       19: 138 zeros (257..394)
+//     11 110          18: 3 + 6 = 9 zeros (395..403)
+//   0                 code 256: end of block
+//   00                end of the entry's data, tables kept for a solid successor
+//   0000              padding
+TEST(LzEncoderApi, EmptyEntryBitByBit) {
+    GrowArray<uint8_t> out;
+    compressLz(nullptr, 0, LzEncoderOptions{}, out);
+    std::vector<uint8_t> expected = {0x00, 0xBF, 0x88, 0x5F, 0xDA, 0xE7, 0xFF, 0x00};
+    EXPECT_EQ(std::vector<uint8_t>(out.data(), out.data() + out.size()), expected);
+}
