@@ -117,7 +117,7 @@ struct Parser {
         // Recent distances, and code 258 for the last match once more.
         for (int k = 0; k < 4; ++k) {
             uint32_t d = s.recent[k];
-            if (d == 0 || d > pos || d > s.options.windowSize) continue;
+            if (d == 0 || d > pos - f.floor || d > s.options.windowSize) continue;
             bool seen = false;
             for (int j = 0; j < k; ++j) seen |= s.recent[j] == d;
             if (seen) continue;
@@ -138,7 +138,7 @@ struct Parser {
         if (best.length >= s.level.niceLength) return best;
 
         // New distances from the hash chain.
-        uint32_t limit = pos > s.options.windowSize ? pos - s.options.windowSize : 0;
+        uint32_t limit = f.lowestSource(pos);
         uint32_t longest = 3;  // only longer matches are worth a look on the chain
         if (available >= f.hashedBytes) {
             uint32_t candidate = f.chainHead[f.hashChain(pos)];
@@ -171,7 +171,7 @@ struct Parser {
         }
         if (s.options.useShortMatches && toBeat < 3) {
             uint32_t candidate = f.head2[f.hash2(pos)];
-            if (candidate != 0 && pos - candidate <= 256 && f.buf[candidate] == f.buf[pos] &&
+            if (candidate > limit && pos - candidate <= 256 && f.buf[candidate] == f.buf[pos] &&
                 f.buf[candidate + 1] == f.buf[pos + 1]) {
                 uint32_t d = pos - candidate;
                 int slot = shortSlot(d);
@@ -195,7 +195,6 @@ LzEncoder::LzEncoder(const LzEncoderOptions& options) : state(std::make_unique<S
     o.windowSize = window;
     state->level = kLevels[o.level - 1];
     state->finder.setup(window, state->level.hashBits, state->level.chainBytes);
-    state->finder.reset();
 }
 
 LzEncoder::~LzEncoder() = default;
@@ -343,8 +342,8 @@ void LzEncoder::beginEntry(GrowArray<uint8_t>& out, bool solid) {
     State& s = *state;
     s.bits = PackedBitWriter(out);
     if (!solid) {
-        s.finder.reset();
-        s.pos = 0;
+        s.finder.forgetHistory();
+        s.pos = s.finder.end;
         std::memset(s.recent, 0, sizeof(s.recent));
         s.lastLength = 0;
         s.writer.resetStream();

@@ -38,18 +38,10 @@ void MatchFinder::setup(uint32_t windowSize, int bits, int chainBytes) {
     head2 = allocate<uint32_t>(65536);
 }
 
-void MatchFinder::reset() {
-    // chainPrev is reached only through the heads, so it needs no clearing.
-    std::memset(chainHead, 0, sizeof(uint32_t) << hashBits);
-    std::memset(head3, 0, sizeof(uint32_t) << kHash3Bits);
-    std::memset(head2, 0, sizeof(uint32_t) * 65536);
-    end = 0;
-    inserted = 0;
-}
-
 void MatchFinder::slide() {
     std::memmove(buf, buf + window, end - window);
     end -= window;
+    floor = floor > window ? floor - window : 0;
     inserted = inserted > window ? inserted - window : 0;
     rebase(chainHead, size_t(1) << hashBits, window);
     rebase(chainPrev, window, window);

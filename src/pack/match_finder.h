@@ -5,6 +5,9 @@
 // half moves down and every stored position drops by one window, so at least
 // one window (less the lookahead) always stays behind the parse position.
 // Position 0 doubles as "no entry" and is never offered as a match source.
+// A new non-solid entry does not clear the indexes (that would cost more
+// than a small entry): its data goes on behind the old bytes, and `floor`
+// marks where it starts, below which nothing may be matched.
 //
 // Three indexes serve the three kinds of new matches: a chain over hashes
 // of the next 4 to 6 bytes for ordinary matches (longer hashes keep the
@@ -28,8 +31,16 @@ public:
     // windowSize: power of two; hashBits: log2 of the number of chain heads;
     // chainBytes (4..6): how many bytes the chain hash covers.
     void setup(uint32_t windowSize, int hashBits, int chainBytes);
-    // Forgets all history.
-    void reset();
+    // Forgets all history: nothing before the current end may be matched.
+    void forgetHistory() {
+        floor = end;
+        inserted = end;
+    }
+    // The lowest position a match may start at, less one (0 is never one).
+    uint32_t lowestSource(uint32_t pos) const {
+        uint32_t limit = pos > window ? pos - window : 0;
+        return floor > limit + 1 ? floor - 1 : limit;
+    }
     // Copies up to size bytes behind the end, sliding first when the buffer
     // is full and keepFrom lies in its upper half. Returns the bytes taken;
     // shift receives how far positions moved down (0 when nothing slid).
@@ -76,6 +87,7 @@ public:
 
     uint8_t* buf = nullptr;
     uint32_t end = 0;        // bytes held
+    uint32_t floor = 0;      // first position of the current history
     uint32_t inserted = 0;   // positions below this are indexed (or skipped)
     uint32_t window = 0;
     uint32_t* chainHead = nullptr;
