@@ -248,3 +248,40 @@ TEST(LzEncoderRoundTrip, MixedWithPpmBlocks) {
     EXPECT_EQ(unpackWith(unpacker, pipe, toBytes(out0), entry0.size(), false), entry0);
     EXPECT_EQ(unpackWith(unpacker, pipe, toBytes(out1), entry1.size(), true), entry1);
 }
+
+// Seeded mixes of every switch, data class and entry layout: catches
+// interactions that the one-switch cases above do not (small blocks with
+// low-offset repeats and kept tables, short codes with repeats...).
+TEST(LzEncoderRoundTrip, RandomConfigurations) {
+    TestRun run;
+    for (uint64_t seed = 1; seed <= 16; ++seed) {
+        TestRandom r(seed);
+        LzEncoderOptions options;
+        options.level = 1 + int(r.below(5));
+        options.tableMode = LzTableMode(r.below(3));
+        options.blockSymbols = r.below(2) ? 0 : 1 + r.below(600);
+        options.maxCodeLength = 9 + int(r.below(7));
+        options.useRepeatLast = r.below(2);
+        options.useRepeatDistances = r.below(4) != 0;
+        options.useShortMatches = r.below(4) != 0;
+        options.useLowOffsetRepeat = r.below(4) != 0;
+        options.preferRepeatLast = r.below(4) == 0;
+        options.keepTablesAcrossEntries = r.below(2);
+        options.windowSize = r.below(2) ? 0x10000 : 0x400000;
+        bool solid = r.below(2);
+        std::vector<std::vector<uint8_t>> entries(1 + r.below(4));
+        for (auto& entry : entries) {
+            for (uint32_t part = r.below(4); part > 0; --part) {
+                size_t size = r.below(30000);
+                switch (r.below(4)) {
+                case 0: entry = concat({entry, textData(size, r.next())}); break;
+                case 1: entry = concat({entry, recordData(size, r.next())}); break;
+                case 2: entry = concat({entry, randomData(size / 8, r.next())}); break;
+                default: entry = concat({entry, runData(size / 4, uint8_t(r.next()))}); break;
+                }
+            }
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        expectRoundTrip(entries, options, solid);
+    }
+}
