@@ -36,8 +36,8 @@ constexpr LevelParameters kLevels[5] = {
     {2, 16, 0, 0, 0, false, 16, 5},
     {2, 32, 1, 16, 8, true, 17, 5},
     {4, 48, 1, 32, 8, true, 17, 5},
-    {32, 260, 2, 128, 32, true, 18, 4},
-    {256, 260, 2, 260, 64, true, 19, 4},
+    {24, 128, 2, 64, 16, true, 18, 4},
+    {96, 192, 2, 192, 48, true, 19, 4},
 };
 
 // One way to code the bytes at a position.
@@ -58,7 +58,7 @@ struct LzEncoder::State {
     LevelParameters level{};
     MatchFinder finder;
     LzBlockWriter writer;
-    GrowArray<uint8_t> placeholder;
+    GrowArray<uint8_t> placeholder;  // output before the first beginEntry()
     PackedBitWriter bits{placeholder};
     uint32_t pos = 0;  // parse position in finder.buf
     uint32_t recent[4] = {};
@@ -68,7 +68,6 @@ struct LzEncoder::State {
     size_t chunkStart = 0;
     LzHistogram blockHistogram{};
     LzHistogram chunkHistogram{};
-    bool entryOpen = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -78,7 +77,6 @@ namespace {
 
 struct Parser {
     LzEncoder::State& s;
-    LzEncoderStats& stats;
 
     int32_t scoreOf(uint32_t length, uint32_t priceBits16) const {
         return int32_t(length * s.writer.prices().literalAverage) - int32_t(priceBits16);
@@ -286,7 +284,7 @@ void takeMatch(LzEncoder::State& s, LzEncoderStats& stats, const Candidate& c) {
 
 // Parses up to the lookahead margin, or to the end when final.
 void parse(LzEncoder::State& s, LzEncoderStats& stats, bool final) {
-    Parser parser{s, stats};
+    Parser parser{s};
     uint32_t end = s.finder.end;
     uint32_t stop = final ? end : (end > kLookahead ? end - kLookahead : 0);
     bool haveNext = false;
@@ -354,7 +352,6 @@ void LzEncoder::beginEntry(GrowArray<uint8_t>& out, bool solid) {
     s.chunkStart = 0;
     s.blockHistogram.clear();
     s.chunkHistogram.clear();
-    s.entryOpen = true;
 }
 
 void LzEncoder::encode(const uint8_t* data, size_t size) { feed(*state, counters, data, size, false); }
@@ -379,7 +376,6 @@ void LzEncoder::finishEntry() {
     if (s.tokens.size() == 0) s.writer.writeBlock(s.bits, nullptr, 0, nullptr);  // opens a block when none is
     emitAll(s);
     s.writer.endEntry(s.bits, s.options.keepTablesAcrossEntries);
-    s.entryOpen = false;
 }
 
 bool LzEncoder::endLzBlock() {
