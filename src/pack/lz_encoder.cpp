@@ -34,8 +34,8 @@ struct LevelParameters {
 
 constexpr LevelParameters kLevels[5] = {
     {2, 16, 0, 0, 0, false, 16, 5},
-    {2, 32, 1, 16, 8, true, 17, 5},
-    {4, 48, 1, 32, 8, true, 17, 5},
+    {2, 32, 1, 16, 8, true, 16, 5},
+    {4, 48, 1, 32, 8, true, 16, 5},
     {24, 128, 2, 64, 16, true, 18, 4},
     {96, 192, 2, 192, 48, true, 19, 4},
 };
