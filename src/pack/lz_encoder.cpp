@@ -17,7 +17,7 @@ namespace {
 // their full length when more data arrives.
 constexpr uint32_t kLookahead = kLongestMatch + 4;
 // The block splitter compares statistics in chunks of this many tokens.
-constexpr size_t kChunkTokens = 4096;
+constexpr size_t kChunkTokens = 2048;
 // A block never holds more tokens than this (the token buffer stays small).
 constexpr size_t kMaxBlockTokens = size_t(1) << 18;
 
@@ -227,7 +227,7 @@ void closeChunk(LzEncoder::State& s) {
         merged.add(s.chunkHistogram);
         double together = merged.entropyBits();
         double apart = s.blockHistogram.entropyBits() + s.chunkHistogram.entropyBits() +
-                       4.0 * s.chunkHistogram.usedSymbols() + 100;
+                       2.5 * s.chunkHistogram.usedSymbols() + 60;
         if (apart < together) {
             emitTokens(s, s.chunkStart);
             s.blockHistogram = s.chunkHistogram;
