@@ -2,11 +2,15 @@
 // compression ratio and speed at levels 1, 3 and 5 beside gzip -9 and xz -6
 // (the installed tools, timed from here), and our decoding speed beside
 // zlib's inflate and libdeflate's decoder on the same data compressed at
-// level 6. Usage: bench_lz_bench [corpus folder] (default bench/corpus).
+// level 6. Speeds are MB per second of processor time (ours and the tools'
+// alike), so that other load on the machine does not distort the comparison.
+// Usage: bench_lz_bench [corpus folder] (default bench/corpus).
 #include <libdeflate.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,20 +25,24 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Processor time of this process, or of its finished children.
+double cpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+double childCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// Repeats work for at least 0.3 s; returns seconds per run.
+// Repeats work for at least 0.3 s of processor time; returns seconds per run.
 template <typename Work>
 double timeOf(Work work) {
     int rounds = 0;
-    auto start = Clock::now();
-    double elapsed = 0;
+    double start = cpuSeconds(), elapsed = 0;
     do {
         work();
         ++rounds;
-    } while ((elapsed = secondsSince(start)) < 0.3);
+    } while ((elapsed = cpuSeconds() - start) < 0.3);
     return elapsed / rounds;
 }
 
@@ -60,11 +68,11 @@ struct CountingPipe : UnpackIO {
     }
 };
 
-// Runs a shell command; returns its wall time in seconds, or -1.
+// Runs a shell command; returns the processor time of its processes, or -1.
 double runTool(const std::string& command) {
-    auto start = Clock::now();
+    double start = childCpuSeconds();
     int rc = std::system(command.c_str());
-    return rc == 0 ? secondsSince(start) : -1;
+    return rc == 0 ? childCpuSeconds() - start : -1;
 }
 
 long fileSize(const std::string& path) {
@@ -84,9 +92,9 @@ void benchFile(const std::string& path, const std::string& name) {
         LzEncoderOptions options;
         options.level = level;
         GrowArray<uint8_t> packed;
-        auto start = Clock::now();
+        double start = cpuSeconds();
         compressLz(data.data(), data.size(), options, packed);
-        double packSeconds = secondsSince(start);
+        double packSeconds = cpuSeconds() - start;
         CountingPipe pipe;
         pipe.packed = packed.data();
         pipe.size = packed.size();
@@ -110,9 +118,9 @@ void benchFile(const std::string& path, const std::string& name) {
     {
         uLongf bound = compressBound(uLong(data.size()));
         std::vector<uint8_t> packed(bound);
-        auto start = Clock::now();
+        double start = cpuSeconds();
         compress2(packed.data(), &bound, data.data(), uLong(data.size()), 6);
-        double packSeconds = secondsSince(start);
+        double packSeconds = cpuSeconds() - start;
         packed.resize(bound);
         std::vector<uint8_t> out(data.size());
         double unpackSeconds = timeOf([&] {
@@ -125,9 +133,9 @@ void benchFile(const std::string& path, const std::string& name) {
     {
         libdeflate_compressor* c = libdeflate_alloc_compressor(6);
         std::vector<uint8_t> packed(libdeflate_deflate_compress_bound(c, data.size()));
-        auto start = Clock::now();
+        double start = cpuSeconds();
         size_t n = libdeflate_deflate_compress(c, data.data(), data.size(), packed.data(), packed.size());
-        double packSeconds = secondsSince(start);
+        double packSeconds = cpuSeconds() - start;
         libdeflate_free_compressor(c);
         libdeflate_decompressor* d = libdeflate_alloc_decompressor();
         std::vector<uint8_t> out(data.size());
@@ -140,9 +148,9 @@ void benchFile(const std::string& path, const std::string& name) {
                     mb / packSeconds, mb / unpackSeconds);
     }
 
-    // The tools, by wall time (including process start).
+    // The tools, by the processor time of the shell, the tool and the redirection.
     for (const char* tool : {"gzip -6", "gzip -9", "xz -6"}) {
-        std::string out = "/tmp/lz_bench_tool.out";
+        std::string out = "/tmp/lz_bench_tool." + std::to_string(getpid());
         double seconds = runTool(std::string(tool) + " -c '" + path + "' > " + out);
         long packed = fileSize(out);
         std::remove(out.c_str());
