@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pack/packed_bit_writer.h"
 #include "pack/lz_block_writer.h"
 #include "pack/lz_symbols.h"
 #include "pack/match_finder.h"
+#include "pack/packed_bit_writer.h"
 
 using namespace lz;
 

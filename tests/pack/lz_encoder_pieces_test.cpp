@@ -42,7 +42,7 @@ TEST(HuffmanBuilder, LengthsAreCompleteOptimalAndLimited) {
         {"zeros are skipped", {0, 3, 0, 3, 0}, 15, {0, 1, 0, 1, 0}, 6},
         {"skewed", {1, 1, 2, 4}, 15, {3, 3, 2, 1}, 0},
         {"equal four", {7, 7, 7, 7}, 15, {2, 2, 2, 2}, 0},
-        // Unlimited, a Fibonacci spectrum goes 18 deep: the limit must move
+        // Unlimited, Fibonacci frequencies go 18 deep: the limit must move
         // codes up and still leave a complete code.
         {"fibonacci limited", fibonacci, 15, {}, 0},
         {"fibonacci limited to 7", fibonacci, 7, {}, 0},
