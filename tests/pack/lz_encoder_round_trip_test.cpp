@@ -175,6 +175,27 @@ TEST(LzEncoderRoundTrip, DataLargerThanTheWindow) {
     EXPECT_LT(packed.totalPacked(), data.size() / 2);
 }
 
+// Entries that together pass the encoder's buffer several times (a 256 KB
+// window keeps them small): the history moves down while a solid entry goes
+// on, and the start of a non-solid entry moves with it, so nothing before
+// that start is matched.
+TEST(LzEncoderRoundTrip, RunsLongerThanTheBuffer) {
+    TestRun run;
+    std::vector<uint8_t> chunk = randomData(64 * 1024, 12);
+    std::vector<std::vector<uint8_t>> entries = {concat({chunk, textData(200000, 5)}), concat({textData(100000, 6), chunk}),
+                                                 concat({recordData(150000), chunk}), concat({chunk, chunk})};
+    LzEncoderOptions options;
+    options.level = 1;
+    options.windowSize = 0x40000;
+    PackedRun solid, separate;
+    expectRoundTrip(entries, options, true, &solid);
+    expectRoundTrip(entries, options, false, &separate);
+    // Entry 2 ends with the random chunk of entry 1, 214 KB back: only the
+    // solid run can match it.
+    EXPECT_LT(solid.packed[2].size() + 60000, separate.packed[2].size());
+    EXPECT_LT(solid.packed[3].size() + 60000, separate.packed[3].size());
+}
+
 TEST(LzEncoderRoundTrip, TablesSwitchInsideAnEntry) {
     TestRun run;
     std::vector<uint8_t> data = concat({textData(100000, 1), randomData(50000), runData(40000, 7), textData(100000, 2)});
