@@ -18,6 +18,12 @@ namespace {
 constexpr uint32_t kLookahead = kLongestMatch + 4;
 // The block splitter compares statistics in chunks of this many tokens.
 constexpr size_t kChunkTokens = 2048;
+// After this many searches in a row without a match the fast levels take
+// more literals per search, up to kLongestSkip, and leave them out of the
+// indexes: data that does not compress (packed images, archives) then costs
+// little, and a match found again ends the skipping.
+constexpr uint32_t kSkipAfter = 128;
+constexpr uint32_t kLongestSkip = 8;
 // A block never holds more tokens than this (the token buffer stays small).
 constexpr size_t kMaxBlockTokens = size_t(1) << 18;
 
@@ -30,14 +36,15 @@ struct LevelParameters {
     bool insertInsideMatches;
     int hashBits;
     int chainBytes;
+    bool skipIncompressible;  // step over long stretches without matches
 };
 
 constexpr LevelParameters kLevels[5] = {
-    {2, 16, 0, 0, 0, false, 16, 5},
-    {2, 32, 1, 16, 8, true, 16, 5},
-    {4, 48, 1, 32, 8, true, 16, 5},
-    {24, 128, 2, 64, 16, true, 18, 4},
-    {96, 192, 2, 192, 48, true, 19, 4},
+    {2, 16, 0, 0, 0, false, 16, 5, true},
+    {2, 32, 1, 16, 8, true, 16, 5, true},
+    {4, 48, 1, 32, 8, true, 16, 5, true},
+    {24, 128, 2, 64, 16, true, 18, 4, false},
+    {96, 192, 2, 192, 48, true, 19, 4, false},
 };
 
 // One way to code the bytes at a position.
@@ -289,13 +296,21 @@ void parse(LzEncoder::State& s, LzEncoderStats& stats, bool final) {
     uint32_t stop = final ? end : (end > kLookahead ? end - kLookahead : 0);
     bool haveNext = false;
     Candidate next;
+    uint32_t misses = 0;
     while (s.pos < stop) {
         Candidate current = haveNext ? next : parser.findBest(s.pos, final, s.level.chainDepth);
         haveNext = false;
         if (current.length == 0 || current.score <= 0) {
             takeLiteral(s, stats);
+            if (++misses > kSkipAfter && s.level.skipIncompressible) {
+                uint32_t extra = std::min((misses - kSkipAfter) / 32, kLongestSkip - 1);
+                s.finder.insertUpTo(s.pos);
+                while (extra-- > 0 && s.pos < stop) takeLiteral(s, stats);
+                s.finder.skipInsertTo(s.pos);
+            }
             continue;
         }
+        misses = 0;
         if (s.level.lazySteps > 0 && current.length < s.level.lazyLimit && s.pos + 1 < end) {
             int depth = current.length >= s.level.goodLength ? s.level.chainDepth / 4 : s.level.chainDepth;
             next = parser.findBest(s.pos + 1, final, depth, current.length);
