@@ -130,31 +130,42 @@ void Unpacker::copyLongMatch(uint32_t length, uint32_t distance) {
     putPos = pos;
 }
 
+// The loop reads its bits through a 64-bit buffer: `bits` holds `count` valid
+// bits at its top, `next` is the next byte to load. A refill loads 8 bytes at
+// next and keeps whole bytes only, leaving 56..63 valid bits; the bits below
+// them repeat what the next load brings again at the same place, so ORing is
+// exact. One refill covers a literal, a main code with length bits and a
+// distance code (15 + 5 + 15), or the distance bits with a low-offset code
+// (14 + 15). On the way out the position goes back to bytePos/bitPos.
 Unpacker::LzStop Unpacker::decodeLzSymbols() {
     uint8_t* const win = window;
     const uint8_t* const in = input.buffer;
-    const int32_t limit = readLimit;
-    const uint32_t flushed = flushedPos;
-    int32_t bytePos = input.bytePos;
-    uint32_t bitPos = input.bitPos;
+    const int64_t limitBits = static_cast<int64_t>(readLimit) * 8 + 7;
+    int64_t next = input.bytePos;
+    uint64_t bits = 0;
+    uint32_t count = 0;
     uint32_t pos = putPos;
+    // Bytes that may still be written before the reserve is reached.
+    int64_t room = static_cast<int64_t>(flushedPos == pos ? kWindowSize : (flushedPos - pos) & kWindowMask) -
+                   kWindowReserve;
     LzStop stop = LzStop::Check;
 
-    auto peek = [&]() -> uint32_t { return (loadBigEndian32(in + bytePos) << bitPos) >> 16; };
-    auto skip = [&](uint32_t n) {
-        uint32_t t = bitPos + n;
-        bytePos += static_cast<int32_t>(t >> 3);
-        bitPos = t & 7;
+    auto refill = [&] {
+        bits |= loadBigEndian64(in + next) >> count;
+        next += (63 - count) >> 3;
+        count |= 56;
     };
-    auto bits = [&](uint32_t k) -> uint32_t {
-        uint32_t v = peek() >> (16 - k);
-        skip(k);
+    auto take = [&](uint32_t n) -> uint32_t {
+        uint32_t v = static_cast<uint32_t>(bits >> (64 - n));
+        bits <<= n;
+        count -= n;
         return v;
     };
     auto symbol = [&](const HuffTable& table) -> uint32_t {
         uint32_t length;
-        uint32_t s = decodeFromBits(table, peek(), length);
-        skip(length);
+        uint32_t s = decodeFromBits(table, static_cast<uint32_t>(bits >> 48), length);
+        bits <<= length;
+        count -= length;
         return s;
     };
     auto copy = [&](uint32_t length, uint32_t distance) {
@@ -169,29 +180,38 @@ Unpacker::LzStop Unpacker::decodeLzSymbols() {
                 src++;
             }
         }
+        pos &= kWindowMask;
+        room -= length;
     };
+
+    refill();
+    bits <<= input.bitPos;
+    count -= input.bitPos;
 
     // The entry loop has made its checks for the first symbol; the others
     // are checked here (a continue jumps to the test).
     do {
+        refill();
         uint32_t s = symbol(mainTable);
         if (s < 256) {
             win[pos] = static_cast<uint8_t>(s);
             pos = (pos + 1) & kWindowMask;
+            room--;
             continue;
         }
         if (s >= 271) {
             uint32_t n = s - 271;
             uint32_t length = kLengthBase[n] + 3;
-            if (kLengthBits[n] > 0) length += bits(kLengthBits[n]);
+            if (kLengthBits[n] > 0) length += take(kLengthBits[n]);
             uint32_t d = symbol(distanceTable);
             uint32_t distance = kDistance.base[d] + 1;
             uint32_t b = kDistance.bits[d];
             if (b > 0) {
+                refill();
                 if (d <= 9) {
-                    distance += bits(b);
+                    distance += take(b);
                 } else {
-                    if (b > 4) distance += bits(b - 4) << 4;
+                    if (b > 4) distance += take(b - 4) << 4;
                     if (lowOffsetRepeats > 0) {
                         lowOffsetRepeats--;
                         distance += lastLowOffset;
@@ -215,12 +235,11 @@ Unpacker::LzStop Unpacker::decodeLzSymbols() {
             lastMatchDistance = distance;
             lastMatchLength = length;
             copy(length, distance);
-            pos &= kWindowMask;
             continue;
         }
         if (s >= 263) {
             uint32_t n = s - 263;
-            uint32_t distance = kShortBase[n] + 1 + bits(kShortBits[n]);
+            uint32_t distance = kShortBase[n] + 1 + take(kShortBits[n]);
             recentDistances[3] = recentDistances[2];
             recentDistances[2] = recentDistances[1];
             recentDistances[1] = recentDistances[0];
@@ -228,7 +247,6 @@ Unpacker::LzStop Unpacker::decodeLzSymbols() {
             lastMatchDistance = distance;
             lastMatchLength = 2;
             copy(2, distance);
-            pos &= kWindowMask;
             continue;
         }
         if (s >= 259) {
@@ -238,26 +256,23 @@ Unpacker::LzStop Unpacker::decodeLzSymbols() {
             recentDistances[0] = distance;
             uint32_t r = symbol(repeatLengthTable);
             uint32_t length = kLengthBase[r] + 2;
-            if (kLengthBits[r] > 0) length += bits(kLengthBits[r]);
+            if (kLengthBits[r] > 0) length += take(kLengthBits[r]);
             lastMatchDistance = distance;
             lastMatchLength = length;
             copy(length, distance);
-            pos &= kWindowMask;
             continue;
         }
         if (s == 258) {
-            if (lastMatchLength != 0) {
-                copy(lastMatchLength, lastMatchDistance);
-                pos &= kWindowMask;
-            }
+            if (lastMatchLength != 0) copy(lastMatchLength, lastMatchDistance);
             continue;
         }
         stop = s == 256 ? LzStop::EndOfBlock : LzStop::FilterRecord;
         break;
-    } while (bytePos <= limit && (flushed == pos || ((flushed - pos) & kWindowMask) >= kWindowReserve));
+    } while (next * 8 - count <= limitBits && room >= 0);
 
-    input.bytePos = bytePos;
-    input.bitPos = bitPos;
+    int64_t consumed = next * 8 - count;
+    input.bytePos = static_cast<int32_t>(consumed >> 3);
+    input.bitPos = static_cast<uint32_t>(consumed & 7);
     putPos = pos;
     return stop;
 }
