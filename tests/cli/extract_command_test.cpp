@@ -1,7 +1,6 @@
 // ulk x and ulk t through the command line: options, exit codes and the
 // lines the console shows, with stdin not a terminal (never a prompt).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "cli/ulk_command.h"
 #include "pack/archive_writer.h"
 #include "support/recording_services.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -48,11 +48,7 @@ std::string slurp(const fs::path& path) {
 
 class ExtractCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ulk-cli-XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { dir = temp.path; }
 
     std::string make(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
                      const std::string& password = "") {
@@ -74,6 +70,7 @@ protected:
         return path;
     }
 
+    TempDir temp;
     fs::path dir;
 };
 

@@ -8,6 +8,7 @@
 
 #include "driver/error_accounting.h"
 #include "extract/extract_fixture.h"
+#include "platform/charset.h"
 
 namespace {
 
@@ -39,6 +40,13 @@ std::vector<uint8_t> utf16(const std::u16string& text) {
 TEST(Comment, ReadsTheInstallerScript) {
     TestRun run;
     TempDir temp;
+    // A UTF-16 comment arrives in the system's narrow form (UTF-8 on Linux,
+    // the ANSI code page on Windows).
+    auto narrowOf = [](const wchar_t* wide) {
+        char narrow[256];
+        toNarrow(wide, narrow, sizeof narrow);
+        return std::string(narrow);
+    };
     struct Case {
         const char* label;
         std::vector<uint8_t> stored;
@@ -47,7 +55,7 @@ TEST(Comment, ReadsTheInstallerScript) {
         std::string expected;
     } cases[] = {
         {"ansi", {'P', 'a', 't', 'h', '=', 'x', '\n'}, false, "", "Path=x\n"},
-        {"utf16", utf16(u"Title=Caf\u00e9"), true, "", "Title=Caf\xC3\xA9"},
+        {"utf16", utf16(u"Title=Caf\u00e9"), true, "", narrowOf(L"Title=Caf\u00e9")},
         {"utf16 odd length", [] { auto b = utf16(u"abc"); b.push_back('!'); return b; }(), true, "", "abc"},
         {"encrypted archive, comment in the clear", {'S', '=', '1'}, false, "pw", "S=1"},
     };

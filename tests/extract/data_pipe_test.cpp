@@ -142,6 +142,7 @@ TEST(DataPipe, AFailedWriteEndsTheRunAndRemovesTheRunsOpenOutputs) {
     ASSERT_TRUE(partial.create((temp / "partial.bin").c_str(), nullptr));
     partial.write("abc", 3);
     File full;
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no always-full device on this system";
     ASSERT_TRUE(full.open("/dev/full", nullptr, true));
     DataPipe pipe;
     pipe.attachFiles(nullptr, &full);

@@ -10,21 +10,6 @@
 #include "driver/error_accounting.h"
 #include "extract/extractor.h"
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "ulk-extract-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    path = mkdtemp(buffer.data());
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    // Read-only files and folders must not stop the clean-up.
-    for (auto& entry : fs::recursive_directory_iterator(path, ignored))
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path, ignored);
-}
-
 std::vector<std::string> writeArchive(const std::string& path, const std::vector<EntrySpec>& entries,
                                       ArchiveWriterOptions options, const std::vector<WriterEntry>& extra) {
     bool volumes = options.volumeSize != 0;
@@ -46,9 +31,16 @@ std::vector<std::string> writeArchive(const std::string& path, const std::vector
     return sink.written;
 }
 
+// Lines are compared with both separators taken as one, since the
+// extraction writes paths with the system's own separator.
 bool RunResult::hasLine(const std::string& text) const {
+    auto unify = [](std::string s) {
+        for (char& c : s)
+            if (c == '\\') c = '/';
+        return s;
+    };
     for (const auto& line : lines)
-        if (line.text == text) return true;
+        if (unify(line.text) == unify(text)) return true;
     return false;
 }
 
@@ -94,7 +86,8 @@ RunResult runExtract(const std::string& archive, const RunSetup& setup) {
 }
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    // Names are UTF-8 here; on Windows a plain string would be taken as ANSI.
+    std::ifstream in(fs::path(reinterpret_cast<const char8_t*>(path.c_str())), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

@@ -8,15 +8,10 @@
 
 #include "pack/archive_writer.h"
 #include "support/recording_services.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    TempDir();
-    ~TempDir();
-    fs::path path;
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
 
 // An entry with text contents (kept alive by the vector of strings).
 struct EntrySpec {

@@ -2,11 +2,11 @@
 // bad inputs the engine must survive: wrong passwords, damaged data, missing
 // volumes, hostile names and destinations that cannot be written.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <ctime>
 
 #include "extract/extract_fixture.h"
+#include "platform/fs_ops.h"
 
 namespace {
 
@@ -53,18 +53,15 @@ TEST_F(Extraction, FilesFoldersTimesAndAttributes) {
     EXPECT_TRUE(fs::exists(out() + "empty.txt"));
     EXPECT_EQ(fs::file_size(out() + "empty.txt"), 0u);
 
-    struct stat info {};
-    ASSERT_EQ(stat((out() + "docs/readme.txt").c_str(), &info), 0);
-    std::tm local {};
-    time_t seconds = info.st_mtime;
-    localtime_r(&seconds, &local);
-    EXPECT_EQ(local.tm_year + 1900, 2020);
-    EXPECT_EQ(local.tm_mon + 1, 6);
-    EXPECT_EQ(local.tm_mday, 15);
-    EXPECT_EQ(local.tm_hour, 10);
-    EXPECT_EQ(local.tm_min, 30);
-    ASSERT_EQ(stat((out() + "locked.txt").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0222, 0u);  // read-only attribute restored
+    FoundEntry found;
+    ASSERT_TRUE(findOne((out() + "docs/readme.txt").c_str(), nullptr, found));
+    const TimeValue& local = found.modificationTime;
+    EXPECT_EQ(local.year, 2020u);
+    EXPECT_EQ(local.month, 6u);
+    EXPECT_EQ(local.day, 15u);
+    EXPECT_EQ(local.hour, 10u);
+    EXPECT_EQ(local.minute, 30u);
+    EXPECT_EQ(getAttributes((out() + "locked.txt").c_str(), nullptr) & 0x01, 0x01u);  // read-only restored
 }
 
 TEST_F(Extraction, HostileNamesStayInsideTheDestination) {
