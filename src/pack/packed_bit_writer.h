@@ -10,11 +10,6 @@ class PackedBitWriter {
 public:
     explicit PackedBitWriter(GrowArray<uint8_t>& target) : out(&target) {}
 
-    void retarget(GrowArray<uint8_t>& target) {
-        flushBytes();
-        out = &target;
-    }
-
     // Writes the low count bits of value, count 0..32.
     void putBits(uint32_t value, int count) {
         if (count == 0) return;
@@ -23,29 +18,22 @@ public:
         if (pending >= 32) drain();
     }
 
-    // Pads with zero bits to a byte boundary and hands every byte over.
+    // Pads with zero bits to a byte boundary and hands every byte over, so
+    // that another writer may append to the same array.
     void alignToByte() {
-        int pad = (8 - (pending & 7)) & 7;
-        putBits(0, pad);
-        flushBytes();
+        putBits(0, (8 - (pending & 7)) & 7);
+        drain();
     }
-
-    // Bits written since construction (for cost checks in tests).
-    uint64_t bitCount() const { return writtenBytes * 8 + pending; }
-    bool aligned() const { return (pending & 7) == 0; }
 
 private:
     void drain() {
         while (pending >= 8) {
             pending -= 8;
             out->push(uint8_t(acc >> pending));
-            ++writtenBytes;
         }
     }
-    void flushBytes() { drain(); }
 
     GrowArray<uint8_t>* out;
     uint64_t acc = 0;
-    int pending = 0;
-    uint64_t writtenBytes = 0;
+    int pending = 0;  // bits in acc not yet handed over, below 32 between calls
 };
