@@ -101,6 +101,12 @@ inline void copyForward(uint8_t* dst, uint32_t length, uint32_t distance) {
         std::memset(dst, dst[-1], length);
         return;
     }
+    if (length == 2 && distance >= 2) {
+        uint16_t v;
+        std::memcpy(&v, src, 2);
+        std::memcpy(dst, &v, 2);
+        return;
+    }
     for (uint32_t i = 0; i < length; i++) dst[i] = src[i];
 }
 
@@ -197,6 +203,20 @@ Unpacker::LzStop Unpacker::decodeLzSymbols() {
             win[pos] = static_cast<uint8_t>(s);
             pos = (pos + 1) & kWindowMask;
             room--;
+            // Literals come in runs: with at least 41 bits still loaded, the
+            // next symbol is decoded without a refill when both checks allow
+            // it, and taken here when it is a literal too.
+            if (room >= 0 && next * 8 - count <= limitBits) {
+                uint32_t length;
+                uint32_t t = decodeFromBits(mainTable, static_cast<uint32_t>(bits >> 48), length);
+                if (t < 256) {
+                    bits <<= length;
+                    count -= length;
+                    win[pos] = static_cast<uint8_t>(t);
+                    pos = (pos + 1) & kWindowMask;
+                    room--;
+                }
+            }
             continue;
         }
         if (s >= 271) {
