@@ -291,7 +291,8 @@ void LzBlockWriter::installTables(const uint8_t* lengths) {
     lastLowOffset = 0;
     lowOffsetRepeats = 0;
 
-    // Prices for the parser: unused symbols are guessed a little dearer than the dearest used one.
+    // Prices for the parser; a symbol these tables leave out gets a guess of
+    // what it would cost once the next tables include it.
     auto fill = [&](uint16_t* out, int n, const uint8_t* len, int unused) {
         for (int i = 0; i < n; ++i) out[i] = uint16_t(16 * (len[i] ? len[i] : unused));
     };
