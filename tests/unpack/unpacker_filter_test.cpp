@@ -179,4 +179,27 @@ TEST(UnpackerFilters, RecordsAndWriteOut) {
     }
 }
 
+// The block of a filter may straddle the end of the window: the filter gets
+// it in one piece.
+TEST(UnpackerFilters, BlockAcrossTheWindowEnd) {
+    // Main: 000 'a' 001 'b' 010 'c' 011 'd' 100 256 101 257 110 298 (227 + 5 bits);
+    // distance: slot 0 (distance 1) alone, code 0.
+    LzTables t = filterTables();
+    t.main[298] = 3;
+    t.distance[0] = 1;
+    BitWriter w;
+    writeLzBlockHeader(w, t);
+    text(w, "a");
+    for (int i = 0; i < 16256; i++) w.put("110 11111 0");  // 258 bytes from distance 1
+    w.put("110 11010 0");                                   // 253 more: the window's end is 2 bytes on
+    record(w, kNumber | kLength, newProgramBody("000001", "000000", "000100", dropFirstByteProgram()));
+    text(w, "abcd");
+    w.put(kEnd);
+    const size_t before = Unpacker::kWindowSize - 2;
+    std::string out = unpack(w, before + 10);
+    ASSERT_EQ(out.size(), before + 3);
+    EXPECT_EQ(out.find_first_not_of('a'), before);
+    EXPECT_EQ(out.substr(before), "bcd");
+}
+
 }  // namespace
