@@ -3,10 +3,11 @@
 // compression ratios beside xz -6 and bzip2 -9, and the model memory.
 // Usage: bench_ppm_bench [FILE] [ORDER] [MEMORY_MB]  (default
 // bench/corpus/text.txt, order 6, 16 MB; at most 16 MB of the file is used).
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Process CPU time: the shared benchmark machine is often loaded, and wall
+// time would mostly measure the other jobs.
+struct Clock {
+    using time_point = double;
+    static time_point now() {
+        timespec ts;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+    }
+};
 
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double seconds(Clock::time_point since) { return Clock::now() - since; }
 
 std::vector<uint8_t> readFile(const char* path, size_t limit) {
     std::vector<uint8_t> v;
@@ -95,20 +105,24 @@ int main(int argc, char** argv) {
     compressPpm(data.data(), data.size(), PpmEncoderOptions{order, memoryMb, true}, ppmPacked);
     double ppmEncode = data.size() / seconds(t) / 1e6;
 
-    // The model alone: values straight from the range decoder.
+    // The model alone: values straight from the range decoder; best of three.
     PpmModel model;
-    Source source{&ppmPacked};
-    uint8_t escape = 2;
-    t = Clock::now();
-    model.startPpmBlock(PpmByteSource{Source::read, &source}, escape);
     size_t values = 0;
-    for (;;) {
-        int c = model.decodePpmChar();
-        if (c < 0) break;
-        values++;
-        if (c == escape && model.decodePpmChar() == 2) break;
+    double ppmModel = 0;
+    for (int round = 0; round < 3; round++) {
+        Source source{&ppmPacked};
+        uint8_t escape = 2;
+        values = 0;
+        t = Clock::now();
+        model.startPpmBlock(PpmByteSource{Source::read, &source}, escape);
+        for (;;) {
+            int c = model.decodePpmChar();
+            if (c < 0) break;
+            values++;
+            if (c == escape && model.decodePpmChar() == 2) break;
+        }
+        ppmModel = std::max(ppmModel, data.size() / seconds(t) / 1e6);
     }
-    double ppmModel = data.size() / seconds(t) / 1e6;
 
     uint64_t ppmWritten = 0, lzWritten = 0;
     double ppmUnpacker = unpackerSpeed(ppmPacked, data.size(), ppmWritten);

@@ -11,6 +11,7 @@
 #include "cli/ulk_options.h"
 #include "driver/error_accounting.h"
 #include "pack/archive_writer.h"
+#include "pack/best_compressor.h"
 #include "pack/filter_compressor.h"
 #include "pack/ppm_encoder.h"
 #include "platform/file.h"
@@ -63,8 +64,16 @@ std::unique_ptr<EntryCompressor> makeCompressor(const AddOptions& options) {
         ppm.memoryMb = options.ppmMemoryMb;
         return std::make_unique<PpmCompressor>(ppm);
     }
+    if (options.method == "best") {
+        // Per entry LZ (level 5, filters as asked) or PPM, whichever is smaller.
+        BestOptions best;
+        best.filtersOn = options.filters != "none";
+        best.ppm.order = options.ppmOrder;
+        best.ppm.memoryMb = options.ppmMemoryMb;
+        return std::make_unique<BestCompressor>(best);
+    }
     LzEncoderOptions lz;
-    lz.level = options.method == "best" ? 5 : options.level;
+    lz.level = options.level;
     return std::make_unique<FilteringLzCompressor>(lz, options.filters != "none");
 }
 

@@ -209,11 +209,15 @@ uint32_t PpmModel::collectUnmasked(PpmContext* ctx, PpmState** out, uint32_t& hi
     uint32_t n = 0, sum = 0;
     uint32_t want = ctx->statCount - maskedCount;
     PpmState* p = state(ctx->stats);
+    // Branch-free: whether a symbol is masked follows no pattern the branch
+    // predictor could learn. Every state is stored and only the unmasked ones
+    // advance n; out has room for all 256.
+    const uint8_t stamp = maskStamp;
     for (uint32_t i = ctx->statCount; i != 0 && n < want; i--, p++) {
-        if (exclusionMask[p->symbol] != maskStamp) {
-            out[n++] = p;
-            sum += p->freq;
-        }
+        uint32_t keep = exclusionMask[p->symbol] != stamp;
+        out[n] = p;
+        n += keep;
+        sum += p->freq & (0u - keep);
     }
     hi = sum;
     return n;
@@ -242,6 +246,9 @@ void PpmModel::afterSymbol() {
     uint32_t successor = state(matchedState)->successor();
     if (orderGap == 0 && successor > memory.textPtr) {
         codingContext = topContext = successor;
+        // The next symbol starts by reading this context; its record is
+        // rarely in cache after a long run of other contexts.
+        __builtin_prefetch(memory.base + successor);
         return;
     }
     learnSymbol();

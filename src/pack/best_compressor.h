@@ -1,0 +1,73 @@
+#pragma once
+// `--method best`: each entry goes out as LZ (with the standard filters) or
+// as PPM, whichever comes out smaller.
+//
+// A non-solid entry is coded both ways on the two persistent encoders and
+// the smaller result is kept; the loser's encoder is then brought to the
+// state the decoder will be in (the LZ encoder learns the PPM-coded bytes as
+// its new history, a PPM model that coded rejected data is restarted by the
+// next PPM entry). A solid continuation cannot be coded twice from the same
+// state, so the choice comes from a trial on spare encoders (the whole entry
+// up to kWholeTrial bytes, beyond that evenly spread slices), and the entry
+// is then coded once on the persistent encoder of that kind.
+//
+// In a solid run the block kinds hand over as the decoder expects: an entry
+// that switches to PPM first closes an LZ block left open by the previous
+// entry (its kept tables would otherwise start the entry), and an LZ entry
+// after a PPM entry starts with a block header of its own.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "pack/entry_compressor.h"
+#include "pack/filter_compressor.h"
+#include "pack/lz_encoder.h"
+#include "pack/ppm_encoder.h"
+
+struct BestOptions {
+    LzEncoderOptions lz = [] {
+        LzEncoderOptions o;
+        o.level = 5;
+        return o;
+    }();
+    bool filtersOn = true;
+    PpmEncoderOptions ppm;
+};
+
+class BestCompressor : public EntryCompressor {
+public:
+    enum class Kind : uint8_t { Lz, Ppm };
+    static constexpr size_t kWholeTrial = size_t(1) << 20;
+    static constexpr size_t kSlice = size_t(1) << 18;
+    static constexpr int kSlices = 4;
+
+    explicit BestCompressor(const BestOptions& options = {});
+    ~BestCompressor() override;
+
+    bool compress(const uint8_t* data, size_t size, bool solidContinue, GrowArray<uint8_t>& out, uint8_t& method,
+                  uint8_t& unpackVersion) override;
+    // The larger of the LZ window and the 4 MB that PPM copies may reach.
+    uint16_t dictionaryFlags() const override;
+
+    // The kind chosen for the last entry, and counts over the run.
+    Kind lastKind() const { return last; }
+    uint32_t ppmEntries() const { return ppmCount; }
+    uint32_t lzEntries() const { return lzCount; }
+
+private:
+    void encodeLz(const uint8_t* data, size_t size, bool solid, GrowArray<uint8_t>& out);
+    void encodePpm(PpmEncoder& encoder, bool restart, const uint8_t* data, size_t size, GrowArray<uint8_t>& out);
+    // Trial on the spare encoders for a solid continuation.
+    Kind trialChoice(const uint8_t* data, size_t size);
+    // After a PPM entry: the LZ side learns its bytes as history.
+    void lzFollowsPpm(const uint8_t* data, size_t size, bool solid);
+    void finish(Kind kind, uint8_t& method, uint8_t& unpackVersion);
+
+    BestOptions options;
+    std::unique_ptr<LzEncoder> lz, trialLz;
+    PpmEncoder ppm, trialPpm;
+    FilterRecordState records;
+    bool ppmModelValid = false;  // the PPM encoder's model matches the decoder's
+    Kind last = Kind::Lz;
+    uint32_t ppmCount = 0, lzCount = 0;
+};

@@ -1,0 +1,124 @@
+// --method best: the kind chosen per entry, and runs that switch kinds
+// (solid and not) coming back byte for byte through the real Unpacker.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "lz_data.h"
+#include "lz_round_trip.h"
+#include "pack/best_compressor.h"
+#include "support/recording_services.h"
+
+namespace {
+
+struct Packed {
+    std::vector<std::vector<uint8_t>> entries;
+    std::vector<BestCompressor::Kind> kinds;
+};
+
+Packed packBest(BestCompressor& best, const std::vector<std::vector<uint8_t>>& entries, bool solid) {
+    Packed p;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        GrowArray<uint8_t> out;
+        uint8_t method = 0, version = 0;
+        EXPECT_TRUE(best.compress(entries[i].data(), entries[i].size(), solid && i > 0, out, method, version));
+        EXPECT_EQ(version, 29);
+        EXPECT_EQ(method, 0x35);
+        p.entries.push_back(toBytes(out));
+        p.kinds.push_back(best.lastKind());
+    }
+    return p;
+}
+
+void expectUnpacks(const Packed& p, const std::vector<std::vector<uint8_t>>& entries, bool solid) {
+    MemoryPipe pipe;
+    Unpacker unpacker(pipe);
+    unpacker.init();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        EXPECT_EQ(unpackWith(unpacker, pipe, p.entries[i], entries[i].size(), solid && i > 0), entries[i]);
+    }
+}
+
+// Mixed-case words with punctuation and no long repeats: PPM's ground.
+std::vector<uint8_t> proseData(size_t size, uint64_t seed) {
+    static const char* words[] = {"when", "Quiet", "rivers", "bend,", "morning", "light", "spills", "over",
+                                  "stone;", "nobody", "counts", "the", "hours.", "Every", "lantern", "keeps",
+                                  "its", "own", "small", "weather", "and", "drifts", "toward", "evening"};
+    TestRandom r(seed);
+    std::vector<uint8_t> out;
+    while (out.size() < size) {
+        const char* w = words[r.next() % (sizeof words / sizeof *words)];
+        out.insert(out.end(), w, w + std::strlen(w));
+        out.push_back(r.next() % 9 == 0 ? '\n' : ' ');
+    }
+    out.resize(size);
+    return out;
+}
+
+using Kind = BestCompressor::Kind;
+
+}  // namespace
+
+TEST(BestCompressor, PicksTheSmallerKindPerEntry) {
+    TestRun run;
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> data;
+        Kind expected;
+    };
+    const std::vector<Case> cases = {
+        {"prose", proseData(200000, 1), Kind::Ppm},
+        {"random", randomData(100000), Kind::Lz},
+        // Above the whole-entry trial size: decided on slices.
+        {"large prose", proseData(BestCompressor::kWholeTrial + 300000, 2), Kind::Ppm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        BestCompressor best;
+        Packed p = packBest(best, {c.data}, false);
+        EXPECT_EQ(p.kinds[0], c.expected);
+        // Whatever was chosen is no larger than the other kind alone.
+        GrowArray<uint8_t> byLz, byPpm;
+        LzEncoderOptions lz;
+        lz.level = 5;
+        compressLz(c.data.data(), c.data.size(), lz, byLz);
+        compressPpm(c.data.data(), c.data.size(), PpmEncoderOptions{}, byPpm);
+        if (c.data.size() <= BestCompressor::kWholeTrial) {
+            EXPECT_LE(p.entries[0].size(), std::min(byLz.size(), byPpm.size()));
+        }
+        expectUnpacks(p, {c.data}, false);
+    }
+}
+
+// Alternating text and binary entries: every hand-over between the kinds,
+// in both directions, with the LZ tables kept across entries and not; the
+// last text entry repeats the first, so a solid PPM model that continued
+// wrongly (or an LZ window that missed PPM-coded bytes) shows.
+TEST(BestCompressor, RunsThatAlternateKindsRoundTrip) {
+    TestRun run;
+    std::vector<uint8_t> text1 = proseData(60000, 3), text2 = proseData(40000, 4);
+    std::vector<uint8_t> bin1 = randomData(30000, 5), bin2 = recordData(50000, 6);
+    const std::vector<std::vector<uint8_t>> entries = {text1, bin1, bin2, text2, {}, text1, bin1, {0x41}, text2};
+    for (bool keepTables : {true, false}) {
+        for (bool solid : {true, false}) {
+            SCOPED_TRACE(std::string(solid ? "solid" : "non-solid") + (keepTables ? ", tables kept" : ""));
+            BestOptions options;
+            options.lz.keepTablesAcrossEntries = keepTables;
+            options.ppm.memoryMb = 1;  // small enough to fill and restart on the way
+            BestCompressor best(options);
+            Packed p = packBest(best, entries, solid);
+            EXPECT_EQ(p.kinds[0], Kind::Ppm);
+            EXPECT_EQ(p.kinds[1], Kind::Lz);
+            EXPECT_GT(best.ppmEntries(), 2u);
+            EXPECT_GT(best.lzEntries(), 2u);
+            if (solid) {
+                // The repeated entries cost less: the model and the window
+                // carried over (the small model restarts on the way).
+                EXPECT_LT(p.entries[5].size(), p.entries[0].size());
+                EXPECT_LT(p.entries[6].size(), bin1.size() / 10);
+            }
+            expectUnpacks(p, entries, solid);
+        }
+    }
+}
