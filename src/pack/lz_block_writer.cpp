@@ -239,14 +239,26 @@ uint64_t LzBlockWriter::tableCost(const LzHistogram& h, const uint8_t* lengths) 
     return bits;
 }
 
-void LzBlockWriter::chooseLengths(const LzHistogram& h, uint8_t* lengths) {
+void LzBlockWriter::chooseLengths(const LzHistogram& counts, uint8_t* lengths, bool everySymbol) {
+    // Every symbol gets a code when its count is raised by one against
+    // counts scaled by 4: the used symbols lose a small fraction of a bit.
+    LzHistogram smoothed;
+    const LzHistogram* h = &counts;
+    if (everySymbol) {
+        smoothed = counts;
+        for (uint32_t& f : smoothed.main) f = 4 * f + 1;
+        for (uint32_t& f : smoothed.distance) f = 4 * f + 1;
+        for (uint32_t& f : smoothed.lowOffset) f = 4 * f + 1;
+        for (uint32_t& f : smoothed.repeatLength) f = 4 * f + 1;
+        h = &smoothed;
+    }
     int maxLength = std::clamp(options.maxCodeLength, 1, 15);
     int longest = 0;
-    longest = std::max(longest, buildCodeLengths(h.main, kMainSymbols, maxLength, lengths + kMainBase));
-    longest = std::max(longest, buildCodeLengths(h.distance, kDistanceSymbols, maxLength, lengths + kDistanceBase));
-    longest = std::max(longest, buildCodeLengths(h.lowOffset, kLowOffsetSymbols, maxLength, lengths + kLowBase));
+    longest = std::max(longest, buildCodeLengths(h->main, kMainSymbols, maxLength, lengths + kMainBase));
+    longest = std::max(longest, buildCodeLengths(h->distance, kDistanceSymbols, maxLength, lengths + kDistanceBase));
+    longest = std::max(longest, buildCodeLengths(h->lowOffset, kLowOffsetSymbols, maxLength, lengths + kLowBase));
     longest = std::max(longest,
-                       buildCodeLengths(h.repeatLength, kRepeatLengthSymbols, maxLength, lengths + kRepeatBase));
+                       buildCodeLengths(h->repeatLength, kRepeatLengthSymbols, maxLength, lengths + kRepeatBase));
     stats.longestCode = std::max(stats.longestCode, longest);
 }
 
@@ -305,7 +317,8 @@ void LzBlockWriter::installTables(const uint8_t* lengths) {
     price.lowOffset = uint16_t(lowCount ? 16 * lowSum / lowCount : 16 * 4);
 }
 
-void LzBlockWriter::writeBlock(PackedBitWriter& bits, const LzToken* tokens, size_t count, const uint8_t* records) {
+void LzBlockWriter::writeBlock(PackedBitWriter& bits, const LzToken* tokens, size_t count, const uint8_t* records,
+                               bool forNextEntry) {
     bool mayContinue = entryStart && lzOpen;
     entryStart = false;
     if (count == 0 && lzOpen) {
@@ -352,7 +365,7 @@ void LzBlockWriter::writeBlock(PackedBitWriter& bits, const LzToken* tokens, siz
 
     planLowOffsets(tokens, count, 0, 0, h.lowOffset);
     uint8_t lengths[kAllLengths];
-    chooseLengths(h, lengths);
+    chooseLengths(h, lengths, forNextEntry);
     if (lzOpen) closeBlock(bits);
     writeHeader(bits, lengths);
     writeTokens(bits, tokens, count, records);

@@ -60,8 +60,11 @@ public:
     void beginEntry();
 
     // Codes tokens as one block. A block at the start of a solid entry may go
-    // on with the tables of the previous entry when that is cheaper.
-    void writeBlock(PackedBitWriter& bits, const LzToken* tokens, size_t count, const uint8_t* records);
+    // on with the tables of the previous entry when that is cheaper. With
+    // forNextEntry the tables give every symbol a code (a little dearer for
+    // this block), so that the next solid entry can always go on with them.
+    void writeBlock(PackedBitWriter& bits, const LzToken* tokens, size_t count, const uint8_t* records,
+                    bool forNextEntry = false);
     // Code 256 and the new-block bit: a block header of any kind follows.
     void closeBlock(PackedBitWriter& bits);
     // Code 256 and the end-of-entry bits (opening a header first when none is open).
@@ -83,7 +86,7 @@ private:
     void planLowOffsets(const LzToken* tokens, size_t count, uint32_t lastLow, int repeats,
                         uint32_t* lowFreq);
     uint64_t tableCost(const LzHistogram& h, const uint8_t* lengths) const;
-    void chooseLengths(const LzHistogram& h, uint8_t* lengths);
+    void chooseLengths(const LzHistogram& h, uint8_t* lengths, bool everySymbol = false);
     void writeHeader(PackedBitWriter& bits, const uint8_t* lengths);
     void installTables(const uint8_t* lengths);
     void writeTokens(PackedBitWriter& bits, const LzToken* tokens, size_t count, const uint8_t* records);

@@ -75,6 +75,7 @@ struct LzEncoder::State {
     size_t chunkStart = 0;
     LzHistogram blockHistogram{};
     LzHistogram chunkHistogram{};
+    bool solidEntry = false;  // the current entry continues a solid run
 };
 
 // ---------------------------------------------------------------------------
@@ -208,16 +209,16 @@ namespace {
 
 void pushToken(LzEncoder::State& s, const LzToken& t);
 
-void emitTokens(LzEncoder::State& s, size_t count) {
-    s.writer.writeBlock(s.bits, s.tokens.data(), count, s.records.data());
+void emitTokens(LzEncoder::State& s, size_t count, bool lastOfEntry = false) {
+    s.writer.writeBlock(s.bits, s.tokens.data(), count, s.records.data(), lastOfEntry);
     size_t rest = s.tokens.size() - count;
     if (rest) std::memmove(s.tokens.data(), s.tokens.data() + count, rest * sizeof(LzToken));
     s.tokens.resize(rest);
     if (rest == 0) s.records.clear();
 }
 
-void emitAll(LzEncoder::State& s) {
-    if (s.tokens.size() != 0) emitTokens(s, s.tokens.size());
+void emitAll(LzEncoder::State& s, bool lastOfEntry = false) {
+    if (s.tokens.size() != 0) emitTokens(s, s.tokens.size(), lastOfEntry);
     s.chunkStart = 0;
     s.blockHistogram.clear();
     s.chunkHistogram.clear();
@@ -361,6 +362,7 @@ void LzEncoder::beginEntry(GrowArray<uint8_t>& out, bool solid) {
         s.lastLength = 0;
         s.writer.resetStream();
     }
+    s.solidEntry = solid;
     s.writer.beginEntry();
     s.tokens.clear();
     s.records.clear();
@@ -389,7 +391,9 @@ void LzEncoder::finishEntry() {
     State& s = *state;
     parse(s, counters, true);
     if (s.tokens.size() == 0) s.writer.writeBlock(s.bits, nullptr, 0, nullptr);  // opens a block when none is
-    emitAll(s);
+    // Inside a solid run the next entry is most likely solid too: the last
+    // tables then code every symbol, so that it can do without a header.
+    emitAll(s, s.solidEntry && s.options.keepTablesAcrossEntries);
     s.writer.endEntry(s.bits, s.options.keepTablesAcrossEntries);
 }
 

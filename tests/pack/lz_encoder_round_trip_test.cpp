@@ -159,6 +159,18 @@ TEST(LzEncoderRoundTrip, SolidRunsContinueTables) {
         EXPECT_EQ(solid.stats.tableContinuations, keep ? 3u : 0u);
         EXPECT_EQ(solid.stats.absoluteHeaders + solid.stats.keepOldHeaders, keep ? 1u : 4u);
     }
+
+    // Small entries of one kind: the last tables of a solid entry code every
+    // symbol, so most later entries save their header.
+    std::vector<std::vector<uint8_t>> small;
+    for (uint64_t i = 0; i < 30; ++i) small.push_back(textData(2000, 100 + i));
+    PackedRun kept, resent;
+    LzEncoderOptions options;
+    expectRoundTrip(small, options, true, &kept);
+    options.keepTablesAcrossEntries = false;
+    expectRoundTrip(small, options, true, &resent);
+    EXPECT_GE(kept.stats.tableContinuations, 15u);
+    EXPECT_LT(kept.totalPacked(), resent.totalPacked());
 }
 
 TEST(LzEncoderRoundTrip, DataLargerThanTheWindow) {
