@@ -46,7 +46,7 @@ constexpr DistanceSlots kDistance = makeDistanceSlots();
 static_assert(kDistance.base[33] == 98304 && kDistance.base[48] == 1048576 && kDistance.base[59] == 3932160);
 static_assert(kDistance.base[59] + (1u << kDistance.bits[59]) == Unpacker::kWindowSize);
 
-// Positions below this need no masking during a copy of up to 287 bytes.
+// Positions below this need no masking during a copy of up to kMaxLzMatch bytes.
 constexpr uint32_t kFastCopyLimit = Unpacker::kWindowSize - Unpacker::kMaxLzMatch;
 
 inline void copy8(uint8_t* dst, const uint8_t* src) {
@@ -110,30 +110,27 @@ inline void copyForward(uint8_t* dst, uint32_t length, uint32_t distance) {
     for (uint32_t i = 0; i < length; i++) dst[i] = src[i];
 }
 
+// Copies a match to window position pos and returns the position after it.
+// Away from the window's end the fast forward copy runs unmasked; near it
+// every position is masked.
+inline uint32_t copyInWindow(uint8_t* win, uint32_t pos, uint32_t length, uint32_t distance) {
+    uint32_t src = pos - distance;
+    if (pos < kFastCopyLimit && src < kFastCopyLimit && length <= Unpacker::kMaxLzMatch) {
+        copyForward(win + pos, length, distance);
+        return pos + length;
+    }
+    for (uint32_t i = 0; i < length; i++) {
+        win[pos] = win[src & Unpacker::kWindowMask];
+        pos = (pos + 1) & Unpacker::kWindowMask;
+        src++;
+    }
+    return pos;
+}
+
 }  // namespace
 
 void Unpacker::copyMatch(uint32_t length, uint32_t distance) {
-    uint32_t src = putPos - distance;
-    if (putPos < kFastCopyLimit && src < kFastCopyLimit && length <= kMaxLzMatch) {
-        copyForward(window + putPos, length, distance);
-        putPos += length;
-        return;
-    }
-    copyLongMatch(length, distance);
-}
-
-// The general copy: every position masked, for matches that touch the end of
-// the window.
-void Unpacker::copyLongMatch(uint32_t length, uint32_t distance) {
-    uint8_t* const win = window;
-    uint32_t pos = putPos;
-    uint32_t src = pos - distance;
-    for (uint32_t i = 0; i < length; i++) {
-        win[pos] = win[src & kWindowMask];
-        pos = (pos + 1) & kWindowMask;
-        src++;
-    }
-    putPos = pos;
+    putPos = copyInWindow(window, putPos, length, distance) & kWindowMask;
 }
 
 // The loop reads its bits through a 64-bit buffer: `bits` holds `count` valid
@@ -175,18 +172,7 @@ Unpacker::LzStop Unpacker::decodeLzSymbols() {
         return s;
     };
     auto copy = [&](uint32_t length, uint32_t distance) {
-        uint32_t src = pos - distance;
-        if (pos < kFastCopyLimit && src < kFastCopyLimit) {
-            copyForward(win + pos, length, distance);
-            pos += length;
-        } else {
-            for (uint32_t i = 0; i < length; i++) {
-                win[pos] = win[src & kWindowMask];
-                pos = (pos + 1) & kWindowMask;
-                src++;
-            }
-        }
-        pos &= kWindowMask;
+        pos = copyInWindow(win, pos, length, distance) & kWindowMask;
         room -= length;
     };
 

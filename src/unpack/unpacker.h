@@ -80,7 +80,6 @@ private:
     bool decodePpmStep();
     void releasePpm();
     void copyMatch(uint32_t length, uint32_t distance);
-    void copyLongMatch(uint32_t length, uint32_t distance);
     void copyPpmMatch(uint32_t length, uint32_t distance);
 
     // Write-out (plain and filtered).
