@@ -223,6 +223,11 @@ bool ArchiveWriter::add(const WriterEntry& entry) {
     if (!compressor->compress(entry.data, entry.size, solidContinue, packed, method, version)) {
         packed.clear();
         store.compress(entry.data, entry.size, false, packed, method, version);
+    } else if (!options.solid && method != MethodStored && packed.size() >= entry.size) {
+        // Data that does not shrink is stored. Only outside solid runs: there
+        // the next entry's decoder state depends on this one being coded.
+        packed.clear();
+        store.compress(entry.data, entry.size, false, packed, method, version);
     } else {
         dictionary = compressor->dictionaryFlags() & FileDictionaryMask;
         if (dictionary == FileDirectory) dictionary = 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "archive/block_format.h"
 #include "driver/grow_array.h"
 
 struct EntryCompressor {
@@ -29,7 +30,7 @@ struct StoreCompressor : EntryCompressor {
     bool compress(const uint8_t* data, size_t size, bool, GrowArray<uint8_t>& out, uint8_t& method,
                   uint8_t& unpackVersion) override {
         out.append(data, size);
-        method = 0x30;
+        method = MethodStored;
         unpackVersion = version;
         return true;
     }

@@ -308,3 +308,42 @@ TEST(ArchiveWriter, EncryptedDataAndHeaders) {
 }
 
 }  // namespace
+
+namespace {
+
+// A compressor that always makes the data larger, as any coder does with
+// short or random input.
+struct ExpandingCompressor : EntryCompressor {
+    bool compress(const uint8_t* data, size_t size, bool, GrowArray<uint8_t>& out, uint8_t& method,
+                  uint8_t& unpackVersion) override {
+        out.append(data, size);
+        out.push(0);
+        method = 0x33;
+        unpackVersion = 29;
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST(ArchiveWriter, DataThatDoesNotShrinkIsStoredOutsideSolidRuns) {
+    TestRun run;
+    ExpandingCompressor expanding;
+    for (bool solid : {false, true}) {
+        ArchiveWriterOptions options;
+        options.compressor = &expanding;
+        options.solid = solid;
+        const auto volumes = writeArchive(options, {fileEntry("a.bin", "abc"), fileEntry("b.bin", "defg")});
+        TempArchive file(volumes[0]);
+        Archive archive;
+        ASSERT_TRUE(archive.openArchive(file.name(), nullptr));
+        for (const char* name : {"a.bin", "b.bin"}) {
+            ASSERT_NE(archive.findBlockOfType(BlockFile), 0u);
+            EXPECT_STREQ(archive.fileHeader.fileName, name);
+            // In a solid run the next entry depends on the coded one, so it stays coded.
+            EXPECT_EQ(archive.fileHeader.method, solid ? 0x33 : MethodStored) << name;
+            EXPECT_EQ(archive.fileHeader.packedSize, archive.fileHeader.unpackedSize + (solid ? 1 : 0)) << name;
+            archive.skipToNextBlock();
+        }
+    }
+}
