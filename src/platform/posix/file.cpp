@@ -19,38 +19,6 @@
 #include "platform/posix/system_name.h"
 #include "platform/process.h"
 
-File::File() {
-    fileName[0] = 0;
-    fileNameW[0] = 0;
-}
-
-File::~File() {
-    if (isOpen()) {
-        if (createdHere)
-            deleteFile();
-        else
-            close();
-    }
-    // A close that failed during closeAllFiles keeps its entry; it must not
-    // outlive the object.
-    unregisterOpenFile(this);
-}
-
-void File::storeNames(const char* name, const wchar_t* nameW) {
-    if (nameW != nullptr) {
-        std::wcsncpy(fileNameW, nameW, 1023);
-        fileNameW[1023] = 0;
-    } else {
-        fileNameW[0] = 0;
-    }
-    if (name != nullptr && *name != 0) {
-        std::strncpy(fileName, name, 1023);
-        fileName[1023] = 0;
-    } else if (nameW == nullptr || !toNarrow(nameW, fileName, sizeof fileName)) {
-        fileName[0] = 0;
-    }
-}
-
 bool File::open(const char* name, const wchar_t* nameW, bool update, bool) {
     if (!namesFitFile(name, nameW)) {
         createdHere = false;
@@ -73,12 +41,6 @@ bool File::open(const char* name, const wchar_t* nameW, bool update, bool) {
     return true;
 }
 
-bool File::openWithReport(const char* name, const wchar_t* nameW) {
-    if (open(name, nameW, false, false)) return true;
-    openFailed(name != nullptr && *name != 0 ? name : fileName);
-    return false;
-}
-
 bool File::create(const char* name, const wchar_t* nameW) {
     createdHere = true;
     storeNames(name, nameW);
@@ -94,13 +56,6 @@ bool File::create(const char* name, const wchar_t* nameW) {
     return true;
 }
 
-bool File::createWithReport(const char* name, const wchar_t* nameW) {
-    if (create(name, nameW)) return true;
-    raiseError(ExitCreate);
-    createFailed(fileName);
-    return false;
-}
-
 bool File::close() {
     bool ok = true;
     if (isOpen()) {
@@ -111,11 +66,6 @@ bool File::close() {
     }
     closures++;
     return ok;
-}
-
-bool File::deleteFile() {
-    if (isOpen()) close();
-    return removeFile(fileName, fileNameW);
 }
 
 int64_t File::read(void* buffer, size_t count) {
@@ -199,11 +149,6 @@ bool File::isDevice() {
     return fstat(static_cast<int>(handle), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
 }
 
-uint8_t File::getByte() {
-    uint8_t byte = 0;
-    return read(&byte, 1) == 1 ? byte : 0;
-}
-
 void File::setTimes(const TimeValue* modification, const TimeValue*, const TimeValue* access) {
     // POSIX has no settable creation time.
     auto spec = [](const TimeValue* time) {
@@ -219,4 +164,3 @@ void File::setTimes(const TimeValue* modification, const TimeValue*, const TimeV
     if (isOpen()) futimens(static_cast<int>(handle), times);
 }
 
-bool File::setAttr(uint32_t attributes) { return setAttributes(fileName, fileNameW, attributes); }

@@ -38,38 +38,6 @@ bool movePointer(HANDLE handle, int64_t position, DWORD method, int64_t* result 
 
 }  // namespace
 
-File::File() {
-    fileName[0] = 0;
-    fileNameW[0] = 0;
-}
-
-File::~File() {
-    if (isOpen()) {
-        if (createdHere)
-            deleteFile();
-        else
-            close();
-    }
-    // A close that failed during closeAllFiles keeps its entry; it must not
-    // outlive the object.
-    unregisterOpenFile(this);
-}
-
-void File::storeNames(const char* name, const wchar_t* nameW) {
-    if (nameW != nullptr) {
-        wideCopyN(fileNameW, nameW, 1023);
-        fileNameW[1023] = 0;
-    } else {
-        fileNameW[0] = 0;
-    }
-    if (name != nullptr && *name != 0) {
-        std::strncpy(fileName, name, 1023);
-        fileName[1023] = 0;
-    } else if (nameW == nullptr || !toNarrow(nameW, fileName, sizeof fileName)) {
-        fileName[0] = 0;
-    }
-}
-
 bool File::open(const char* name, const wchar_t* nameW, bool update, bool shared) {
     if (!namesFitFile(name, nameW)) {
         createdHere = false;
@@ -87,12 +55,6 @@ bool File::open(const char* name, const wchar_t* nameW, bool update, bool shared
     return true;
 }
 
-bool File::openWithReport(const char* name, const wchar_t* nameW) {
-    if (open(name, nameW, false, false)) return true;
-    openFailed(name != nullptr && *name != 0 ? name : fileName);
-    return false;
-}
-
 bool File::create(const char* name, const wchar_t* nameW) {
     createdHere = true;
     storeNames(name, nameW);
@@ -107,13 +69,6 @@ bool File::create(const char* name, const wchar_t* nameW) {
     return true;
 }
 
-bool File::createWithReport(const char* name, const wchar_t* nameW) {
-    if (create(name, nameW)) return true;
-    raiseError(ExitCreate);
-    createFailed(fileName);
-    return false;
-}
-
 bool File::close() {
     bool ok = true;
     if (isOpen()) {
@@ -124,11 +79,6 @@ bool File::close() {
     }
     closures++;
     return ok;
-}
-
-bool File::deleteFile() {
-    if (isOpen()) close();
-    return removeFile(fileName, fileNameW);
 }
 
 int64_t File::read(void* buffer, size_t count) {
@@ -210,14 +160,8 @@ void File::setTimes(const TimeValue* modification, const TimeValue* creation, co
                 given(modification) ? &times[2] : nullptr);
 }
 
-bool File::setAttr(uint32_t attributes) { return setAttributes(fileName, fileNameW, attributes); }
-
 bool File::isDevice() {
     const DWORD type = GetFileType(systemHandle(handle));
     return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
 }
 
-uint8_t File::getByte() {
-    uint8_t byte = 0;
-    return read(&byte, 1) == 1 ? byte : 0;
-}
