@@ -1,7 +1,9 @@
 // The Unpacker on arbitrary packed data. Byte 0: bits 0-1 number of entries
 // minus one (a run of up to 4), bit 2 unpack version 36 instead of 29, bit 3
 // the later entries continue a solid stream, bits 4-6 limit the size of one
-// packed read (so refills happen at odd places). Bytes 1-2: the expected size
+// packed read (so refills happen at odd places), bit 7 makes the first block
+// an LZ block (PPM blocks with large model memory are slow to start, and
+// would otherwise take most of the fuzzing time). Bytes 1-2: the expected size
 // of each entry in units of 64 bytes. The rest is split evenly among the
 // entries. Every entry must end (no hang), stay in bounds, and never pass
 // more than its expected size to the pipe.
@@ -16,6 +18,7 @@
 #include <cstring>
 
 #include "driver/error_accounting.h"
+#include "driver/grow_array.h"
 #include "unpack/unpack_io.h"
 #include "unpack/unpacker.h"
 
@@ -55,7 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool solid = (data[0] & 8) != 0;
     int maxRead = 16 << ((data[0] >> 4) & 7);
     uint64_t expected = (static_cast<uint64_t>(data[1]) | static_cast<uint64_t>(data[2]) << 8) * 64;
+    bool firstBlockLz = (data[0] & 0x80) != 0;
     data += 3, size -= 3;
+    static GrowArray<uint8_t> copy;
+    if (firstBlockLz && size > 0) {
+        copy.resize(size);
+        std::memcpy(copy.data(), data, size);
+        copy[0] &= 0x7F;  // block header bit 15: LZ
+        data = copy.data();
+    }
 
     static FuzzIO io;
     static Unpacker unpacker(io);
