@@ -6,7 +6,7 @@
 
 std::vector<uint8_t> encodeExtendedTime(const TimeValue times[4], const TimePrecision& precision) {
     const int8_t wanted[4] = {precision.mtime, precision.ctime, precision.atime, precision.archivingTime};
-    std::vector<uint8_t> body;
+    std::vector<uint8_t> out(2);  // the flag word, filled in at the end
     unsigned flagWord = 0;
     for (int i = 0; i < 4; i++) {
         const TimeValue& time = times[i];
@@ -17,13 +17,13 @@ std::vector<uint8_t> encodeExtendedTime(const TimeValue times[4], const TimePrec
         flagWord |= group << ((3 - i) * 4);
         if (i != 0) {
             const uint32_t dos = time.toDosTime();
-            for (int b = 0; b < 4; b++) body.push_back(static_cast<uint8_t>(dos >> (8 * b)));
+            for (int b = 0; b < 4; b++) out.push_back(static_cast<uint8_t>(dos >> (8 * b)));
         }
         const uint32_t remainder = time.remainder & 0xFFFFFF;
-        for (unsigned j = 0; j < count; j++) body.push_back(static_cast<uint8_t>(remainder >> ((j + 3 - count) * 8)));
+        for (unsigned j = 0; j < count; j++) out.push_back(static_cast<uint8_t>(remainder >> ((j + 3 - count) * 8)));
     }
-    std::vector<uint8_t> out{static_cast<uint8_t>(flagWord), static_cast<uint8_t>(flagWord >> 8)};
-    out.insert(out.end(), body.begin(), body.end());
+    out[0] = static_cast<uint8_t>(flagWord);
+    out[1] = static_cast<uint8_t>(flagWord >> 8);
     return out;
 }
 
