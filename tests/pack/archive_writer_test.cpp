@@ -141,9 +141,15 @@ TEST(ArchiveWriter, ExtendedTimePrecisions) {
         EXPECT_EQ(m.second, 9u);
         EXPECT_EQ(m.remainder, c.mtimeRemainder);
         EXPECT_EQ(entries[0].times[1].isSet(), c.ctimeSet);
-        if (c.ctimeSet) EXPECT_EQ(entries[0].times[1].minute, 5u);
-        if (c.precision.atime == 3) EXPECT_EQ(entries[0].times[2].second, 7u);
-        if (c.precision.archivingTime == 3) EXPECT_EQ(entries[0].times[3].remainder, 2u);
+        if (c.ctimeSet) {
+            EXPECT_EQ(entries[0].times[1].minute, 5u);
+        }
+        if (c.precision.atime == 3) {
+            EXPECT_EQ(entries[0].times[2].second, 7u);
+        }
+        if (c.precision.archivingTime == 3) {
+            EXPECT_EQ(entries[0].times[3].remainder, 2u);
+        }
     }
 }
 

@@ -179,7 +179,9 @@ TEST(FilterEncoders, EveryEncoderInvertsTheReadersFilter) {
         ASSERT_TRUE(encodeFilterBlock(c.params, c.data.data(), uint32_t(c.data.size()), c.position, encoded.data()));
         EXPECT_TRUE(verifyFilterBlock(c.params, encoded.data(), c.data.data(), uint32_t(c.data.size()), c.position,
                                       scratch.data()));
-        if (c.data.size() > 16) EXPECT_NE(encoded, c.data);
+        if (c.data.size() > 16) {
+            EXPECT_NE(encoded, c.data);
+        }
     }
 }
 
@@ -233,7 +235,9 @@ TEST(FilterPlan, DetectsContent) {
             EXPECT_GE(blocks[i].start, end);
             end = blocks[i].start + blocks[i].length;
             EXPECT_LT(blocks[i].length, filterBlockLimit(c.kind));
-            if (c.r0) EXPECT_EQ(blocks[i].length % (c.kind == StandardFilter::Rgb ? c.r0 - 3 : c.r0), 0u);
+            if (c.r0) {
+                EXPECT_EQ(blocks[i].length % (c.kind == StandardFilter::Rgb ? c.r0 - 3 : c.r0), 0u);
+            }
         }
         EXPECT_LE(end, c.data.size());
     }

@@ -154,7 +154,9 @@ TEST(PpmBlockStart, ParametersFromTheFlags) {
         EXPECT_EQ(escape, c.escape) << c.label;
         EXPECT_EQ(in.pos, c.consumed) << c.label;
         EXPECT_EQ(model.hasMemory(), c.ok) << c.label;
-        if (c.ok) EXPECT_EQ(model.order(), c.order) << c.label;
+        if (c.ok) {
+            EXPECT_EQ(model.order(), c.order) << c.label;
+        }
     }
 
     // A continuation block needs a model; after order code 0 it has none.
