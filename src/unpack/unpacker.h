@@ -30,8 +30,6 @@ public:
     static constexpr uint32_t kWindowMask = kWindowSize - 1;
     // Longest LZ match: length slot 27 (224 + 31) + 3, plus 2 for a far distance.
     static constexpr uint32_t kMaxLzMatch = 260;
-    // Longest PPM-mode copy: 255 + 32.
-    static constexpr uint32_t kMaxPpmCopy = 287;
     // The window is written out before a symbol when fewer free bytes than
     // this are left before unwritten data. One more than the longest match:
     // a match that filled the window exactly would bring putPos back onto
