@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "unpack/audio_predictor.h"
 #include "unpack/filter_vm.h"
 
 namespace {
@@ -88,44 +89,12 @@ void rgbEncode(const uint8_t* data, uint32_t size, uint32_t r0, uint32_t first, 
 void audioEncode(const uint8_t* data, uint32_t size, uint32_t channels, uint8_t* out) {
     uint32_t k = 0;
     for (uint32_t c = 0; c < channels && c < size; c++) {
-        uint32_t prevByte = 0;
-        int32_t prevDelta = 0, d1 = 0, d2 = 0, d3 = 0, k1 = 0, k2 = 0, k3 = 0;
-        uint32_t e[7] = {};
-        uint32_t n = 0;
-        for (uint32_t i = c; i < size; i += channels, n++) {
-            d3 = d2;
-            d2 = prevDelta - d1;
-            d1 = prevDelta;
-            uint32_t predicted = ((8 * prevByte + static_cast<uint32_t>(k1 * d1 + k2 * d2 + k3 * d3)) >> 3) & 0xFF;
-            uint32_t value = data[i];
-            uint32_t cur = (predicted - value) & 0xFF;
-            out[k++] = static_cast<uint8_t>(cur);
-            prevDelta = static_cast<int8_t>(static_cast<uint8_t>(value - prevByte));
-            prevByte = value;
-
-            int32_t d = static_cast<int8_t>(cur) * 8;
-            e[0] += std::abs(d);
-            e[1] += std::abs(d - d1);
-            e[2] += std::abs(d + d1);
-            e[3] += std::abs(d - d2);
-            e[4] += std::abs(d + d2);
-            e[5] += std::abs(d - d3);
-            e[6] += std::abs(d + d3);
-            if ((n & 31) == 0) {
-                uint32_t best = 0, smallest = e[0];
-                for (uint32_t j = 1; j < 7; j++)
-                    if (e[j] < smallest) smallest = e[j], best = j;
-                std::memset(e, 0, sizeof e);
-                switch (best) {
-                case 1: if (k1 >= -16) k1--; break;
-                case 2: if (k1 < 16) k1++; break;
-                case 3: if (k2 >= -16) k2--; break;
-                case 4: if (k2 < 16) k2++; break;
-                case 5: if (k3 >= -16) k3--; break;
-                case 6: if (k3 < 16) k3++; break;
-                default: break;
-                }
-            }
+        AudioPredictor predictor;
+        for (uint32_t i = c; i < size; i += channels) {
+            uint32_t sample = data[i];
+            uint32_t stored = (predictor.predict() - sample) & 0xFF;
+            out[k++] = static_cast<uint8_t>(stored);
+            predictor.learn(sample, stored);
         }
     }
 }
