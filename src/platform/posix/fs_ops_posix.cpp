@@ -78,29 +78,9 @@ uint64_t fileTimeOf(long long seconds, long nanoseconds) {
     return static_cast<uint64_t>(since1601) * kTicksPerSecond + static_cast<uint64_t>(nanoseconds / 100);
 }
 
-FileFinder::FileFinder() {
-    mask[0] = 0;
-    maskW[0] = 0;
-}
-
-FileFinder::~FileFinder() { closeSearch(); }
-
 void FileFinder::closeSearch() {
     if (search != nullptr) closedir(static_cast<DIR*>(search));
     search = nullptr;
-}
-
-void FileFinder::setMask(const char* newMask, const wchar_t* newMaskW) {
-    closeSearch();
-    std::strncpy(mask, newMask, sizeof mask - 1);
-    mask[sizeof mask - 1] = 0;
-    if (newMaskW != nullptr && *newMaskW != 0) {
-        wideCopyN(maskW, newMaskW, 1023);
-        maskW[1023] = 0;
-    } else if (!toWide(mask, maskW, 1024)) {
-        maskW[0] = 0;
-    }
-    firstCall = true;
 }
 
 bool FileFinder::next(FoundEntry& entry) {
