@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Round trips through `ulk a`, `ulk t` and `ulk x` on Linux and `ulk.exe x`
+# Round trips through `ulk a`, `ulk t` and `ulk x` on Linux and `ulk.exe t` and `ulk.exe x`
 # under Wine: the same bytes, names (non-ASCII included), times, read-only
 # attributes and exit codes, for plain, encrypted, header-encrypted, solid,
 # commented and multi-volume archives in both numbering schemes, and for the
@@ -69,6 +69,7 @@ check_archive() {
     code=$(run_linux x "$first" "${pwopt[@]}" -C "out-$name"); [ "$code" = 0 ] || fail "$name: ulk x exit $code: $(cat "$work/err.txt")"
     same_tree "$work/out-$name" "$name (linux)"
     if [ $wine_ok = 1 ]; then
+        code=$(run_wine t "$first" "${pwopt[@]}"); [ "$code" = 0 ] || fail "$name: ulk.exe t exit $code: $(cat "$work/werr.txt")"
         code=$(run_wine x "$first" "${pwopt[@]}" -C "wout-$name")
         [ "$code" = 0 ] || fail "$name: ulk.exe x exit $code: $(cat "$work/werr.txt")"
         same_tree "$work/wout-$name" "$name (wine)"
@@ -82,6 +83,13 @@ check_archive enc "-p s3cret" "s3cret"
 check_archive headers "-p s3cret --encrypt-headers" "s3cret"
 check_archive vols "--volume-size 100k" ""
 check_archive oldvols "--volume-size 100k --old-volume-names" ""
+# Every coder the writer has: store, LZ at both ends of the level range,
+# PPM, the per-entry choice, with and without filters.
+check_archive store "-m store" ""
+check_archive lz1 "--level 1 --filters none" ""
+check_archive lz5solid "--level 5 --solid" ""
+check_archive ppm "-m ppm --ppm-order 8 --ppm-memory 4" ""
+check_archive best "-m best --solid" ""
 
 # Bad inputs: the same exit code from ulk t, ulk x and ulk.exe x.
 expect_code() {
