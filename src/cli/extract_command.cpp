@@ -44,6 +44,7 @@ int runExtract(const ExtractCommandOptions& command) {
     options.archiveNames.addString(command.archive.c_str());
     options.overwriteMode = overwriteModeOf(command.overwrite);
     options.restoreSecurity = true;
+    options.reportUnknownFormat = true;
     if (command.passwordGiven) {
         if (command.password.size() >= sizeof options.password) {
             std::fprintf(stderr, "ulk: the password is longer than %zu characters\n", sizeof options.password - 1);

@@ -182,6 +182,7 @@ int runList(const ListOptions& options) {
     setUserServices(&console);
     beginRun();
     std::vector<ListedEntry> entries;
+    bool identified = false;
     {
         Archive archive(password);
         if (!archive.open(options.archive.c_str(), nullptr)) {
@@ -192,12 +193,14 @@ int runList(const ListOptions& options) {
             if (archive.isOpen()) reportError(nullptr, loadText(MsgUnknownFormat));
             raiseError(ExitWarning);
         } else {
+            identified = true;
             collectEntries(archive, entries);
         }
     }
+    // JSON stays a valid (empty) array; the table has no heading without an archive.
     if (options.json)
         printJson(entries);
-    else
+    else if (identified)
         printTable(entries);
     std::memset(password, 0, sizeof password);
     setUserServices(nullptr);

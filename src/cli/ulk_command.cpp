@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/ulk_options.h"
+#include "driver/exit_codes.h"
 
 namespace {
 
@@ -70,7 +71,13 @@ int runUlkCommand(int argc, char** argv) {
     a->add_option("--sfx", add.sfxModule, "Self-extractor module to put in front of the archive");
 
     app.allow_windows_style_options(false);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // Help and version end with 0; a usage error is fatal like any
+        // other bad input, whatever number the parser gives it.
+        return app.exit(error) == 0 ? ExitSuccess : ExitFatal;
+    }
 
     list.passwordGiven = l->count("--password") > 0;
     test.passwordGiven = t->count("--password") > 0;
@@ -83,12 +90,12 @@ int runUlkCommand(int argc, char** argv) {
             add.volumeSize = parseSize(volumeSize);
         } catch (const std::exception&) {
             std::fprintf(stderr, "ulk: bad --volume-size %s\n", volumeSize.c_str());
-            return 2;
+            return ExitFatal;
         }
     }
     if (add.encryptHeaders && add.password.empty()) {
         std::fprintf(stderr, "ulk: --encrypt-headers needs a password (-p)\n");
-        return 2;
+        return ExitFatal;
     }
     return runAdd(add);
 }

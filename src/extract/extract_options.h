@@ -20,6 +20,9 @@ struct ExtractOptions {
     char password[kPasswordCapacity] = {};
     int overwriteMode = OverwriteAsk;
     bool restoreSecurity = false;
+    // The module extracts from its own file and stays quiet when that holds no
+    // archive; the command-line tool says so and ends with a warning.
+    bool reportUnknownFormat = false;
     bool setModificationTime = true;
     bool setCreationTime = false;
     bool setAccessTime = false;

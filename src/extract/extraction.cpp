@@ -5,6 +5,7 @@
 
 #include "archive/archive.h"
 #include "driver/error_accounting.h"
+#include "driver/messages.h"
 #include "extract/extractor.h"
 #include "platform/charset.h"
 #include "platform/paths.h"
@@ -54,7 +55,8 @@ int extractArchive(Extractor& extractor, ExtractOptions& options) {
         return 0;
     }
     if (!archive.identifyArchive(false)) {
-        if (hasExtension(extractor.archiveName, "ulk")) raiseError(ExitWarning);
+        if (options.reportUnknownFormat) reportError(nullptr, loadText(MsgUnknownFormat));
+        if (options.reportUnknownFormat || hasExtension(extractor.archiveName, "ulk")) raiseError(ExitWarning);
         return 0;
     }
     if (!archive.isOpen()) return 0;

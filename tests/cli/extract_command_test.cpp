@@ -141,3 +141,24 @@ TEST_F(ExtractCommand, OverwriteModes) {
         fs::permissions(dir / "out/f.txt", fs::perms::owner_all);
     }
 }
+
+TEST_F(ExtractCommand, FilesThatAreNoArchiveAndMissingFilesAreReported) {
+    std::ofstream(dir / "notes.txt") << "plain text, no archive in here";
+    for (auto args : {std::vector<std::string>{"t"}, std::vector<std::string>{"x", "-C", (dir / "out").string()}}) {
+        args.push_back((dir / "notes.txt").string());
+        Output junk = ulk(args);
+        EXPECT_EQ(junk.code, 1) << args[0];
+        EXPECT_EQ(junk.err, "The archive is either in unknown format or damaged\n") << args[0];
+    }
+    Output missing = ulk({"t", (dir / "absent.ulk").string()});
+    EXPECT_EQ(missing.code, 6);
+    EXPECT_NE(missing.err.find("Cannot open"), std::string::npos);
+}
+
+TEST_F(ExtractCommand, UsageErrorsAreFatalAndHelpIsNot) {
+    EXPECT_EQ(ulk({}).code, 2);
+    EXPECT_EQ(ulk({"x"}).code, 2);
+    EXPECT_EQ(ulk({"x", "a.ulk", "--overwrite=sometimes"}).code, 2);
+    EXPECT_EQ(ulk({"--help"}).code, 0);
+    EXPECT_EQ(ulk({"--version"}).code, 0);
+}
