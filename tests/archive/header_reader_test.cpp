@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string narrow(const wchar_t* w) {
-    std::string s;
-    for (; *w; w++) s += *w < 128 ? char(*w) : '?';
-    return s;
-}
-
 // Marker, main header (no flags, size 13), one stored file "dir/abc.txt" with
 // the 5 bytes "hello", and the end block; every byte spelled out.
 const Bytes kSmallArchive = {

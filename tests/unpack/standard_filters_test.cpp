@@ -172,7 +172,9 @@ TEST(StandardFilters, LongBlocksAreLeftAlone) {
         m.run(l.kind, block, 3, 0, 0);
         EXPECT_EQ(word(&m.bytes[kVmOutputPositionAddress]), l.outputAfterBlock ? l.size : 0u);
         EXPECT_TRUE(std::equal(block.begin(), block.end(), m.bytes.begin()));
-        if (l.kind >= 4 && l.kind <= 6) EXPECT_EQ(m.bytes[l.size], 0xCC);  // nothing written after
+        if (l.kind >= 4 && l.kind <= 6) {
+            EXPECT_EQ(m.bytes[l.size], 0xCC);  // nothing written after
+        }
     }
     // Just under the limit the filters work.
     Memory m;
