@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "unpack/audio_predictor.h"
+#include "unpack/filter_predictors.h"
 #include "unpack/filter_vm.h"
 
 namespace {
@@ -75,10 +75,7 @@ void rgbEncode(const uint8_t* data, uint32_t size, uint32_t r0, uint32_t first, 
             int64_t up = static_cast<int64_t>(i) - width;
             int predicted = prev;
             if (up >= 3 && up < static_cast<int64_t>(size)) {
-                int u = work[up], ul = work[up - 3];
-                int p = prev + u - ul;
-                int pa = std::abs(p - prev), pb = std::abs(p - u), pc = std::abs(p - ul);
-                predicted = pa <= pb && pa <= pc ? prev : pb <= pc ? u : ul;
+                predicted = rgbPrediction(prev, work[up], work[up - 3]);
             }
             out[k++] = static_cast<uint8_t>(predicted - work[i]);
             prev = work[i];

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "driver/crc32.h"
-#include "unpack/audio_predictor.h"
+#include "unpack/filter_predictors.h"
 #include "unpack/filter_vm.h"
 
 const StandardFilterSignature kStandardFilterSignatures[kStandardFilterCount] = {
@@ -123,10 +123,7 @@ void rgbFilter(uint8_t* mem, uint32_t size, uint32_t r0, uint32_t first) {
             // Rows above come from bytes already produced; positions outside
             // the output (only from widths no packer writes) use the left byte.
             if (up >= 3 && up < static_cast<int64_t>(size)) {
-                int u = out[up], ul = out[up - 3], left = static_cast<int>(prev);
-                int p = left + u - ul;
-                int pa = std::abs(p - left), pb = std::abs(p - u), pc = std::abs(p - ul);
-                predicted = static_cast<uint32_t>(pa <= pb && pa <= pc ? left : pb <= pc ? u : ul);
+                predicted = static_cast<uint32_t>(rgbPrediction(static_cast<int>(prev), out[up], out[up - 3]));
             }
             prev = (predicted - mem[src++]) & 0xFF;
             out[i] = static_cast<uint8_t>(prev);

@@ -1,9 +1,19 @@
 #pragma once
-// The adaptive predictor of the audio filter. The filter and the writer's
-// inverse must adapt in exactly the same way, so both step this one model.
+// The predictors of the RGB and audio filters. The filters and the writer's
+// inverses must predict in exactly the same way, so both use these.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+// RGB: of the left, upper and upper-left bytes, the one closest to
+// left + upper - upper-left.
+inline int rgbPrediction(int left, int up, int upLeft) {
+    int p = left + up - upLeft;
+    int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
+    return pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+}
+
+// Audio: an adaptive linear predictor over the last three deltas.
 
 struct AudioPredictor {
     uint32_t prevByte = 0;
