@@ -1,5 +1,7 @@
 #include "driver/crc32.h"
 
+#include "driver/crc32_internal.h"
+
 #include <cstring>
 
 // Slicing-by-8: eight tables let the loop fold eight input bytes per step,
@@ -26,7 +28,7 @@ const Crc32Tables& tables() {
 
 }  // namespace
 
-uint32_t crc32Update(uint32_t reg, const void* data, size_t size) {
+uint32_t crc32UpdateTable(uint32_t reg, const void* data, size_t size) {
     const auto& t = tables().t;
     auto p = static_cast<const uint8_t*>(data);
     for (; size > 0 && (reinterpret_cast<uintptr_t>(p) & 7) != 0; size--)
@@ -41,4 +43,11 @@ uint32_t crc32Update(uint32_t reg, const void* data, size_t size) {
     }
     for (; size > 0; size--) reg = t[0][(reg ^ *p++) & 0xFF] ^ (reg >> 8);
     return reg;
+}
+
+uint32_t crc32Update(uint32_t reg, const void* data, size_t size) {
+    // Decided once; below one 64-byte block the folding has nothing to gain.
+    static const bool folded = crc32HardwareAvailable();
+    if (folded && size >= 64) return crc32UpdateFolded(reg, data, size);
+    return crc32UpdateTable(reg, data, size);
 }
