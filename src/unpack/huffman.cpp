@@ -7,7 +7,7 @@
 // the quick table works with that effective value.
 static uint32_t effectiveLimit(uint32_t limit) { return limit >= 0xFFFF ? 0x10000 : limit; }
 
-void buildHuffTable(const uint8_t* lengths, uint32_t count, HuffTable& table) {
+void buildHuffTable(const uint8_t* lengths, uint32_t count, HuffTable& table, const uint32_t* info) {
     uint32_t lengthCount[16] = {};
     for (uint32_t i = 0; i < count; i++) lengthCount[lengths[i] & 15]++;
     lengthCount[0] = 0;
@@ -30,6 +30,7 @@ void buildHuffTable(const uint8_t* lengths, uint32_t count, HuffTable& table) {
         if (length != 0) table.symbols[next[length]++] = static_cast<uint16_t>(i);
     }
     table.symbolCount = count;
+    for (uint32_t i = 0; i < count; i++) table.info[i] = info != nullptr ? info[i] : huff::symbolInfo(i, 0);
 
     // Quick table: every 10-bit prefix below the limit of length 10 has a code
     // of at most 10 bits, fully determined by the prefix (all limits up to
@@ -42,19 +43,18 @@ void buildHuffTable(const uint8_t* lengths, uint32_t count, HuffTable& table) {
         for (; prefix < end; prefix++) {
             uint32_t index = table.firstIndex[length] + (((prefix << shift) - lower) >> (16 - length));
             if (index >= count) index = 0;
-            table.quick[prefix] = static_cast<uint16_t>(length << HuffTable::kLengthShift | table.symbols[index]);
+            table.quick[prefix] = table.info[table.symbols[index]] + length;
         }
     }
     std::fill(table.quick + prefix, table.quick + (1u << HuffTable::kQuickBits), 0);
 }
 
-uint32_t decodeLongCode(const HuffTable& table, uint32_t bits, uint32_t& length) {
+uint32_t decodeLongEntry(const HuffTable& table, uint32_t bits) {
     uint32_t v = bits & 0xFFFE;
     // The quick table covers every window below limits[10].
     uint32_t l = HuffTable::kQuickBits + 1;
     while (l < 15 && v >= table.limits[l]) l++;
     uint32_t index = table.firstIndex[l] + ((v - table.limits[l - 1]) >> (16 - l));
     if (index >= table.symbolCount) index = 0;
-    length = l;
-    return table.symbols[index];
+    return table.info[table.symbols[index]] + l;
 }

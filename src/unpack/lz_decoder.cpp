@@ -1,53 +1,28 @@
 // The LZ symbol loop: the hot path of the decoder.
 //
-// decodeLzSymbols works on local copies of the bit position and the window
-// position and runs until one of the conditions that the entry loop must
-// handle comes up: the input nears the end of its buffer, the window has
-// fewer than kWindowReserve free bytes before unwritten data, or a symbol needs
-// the entry loop (end of block, filter record). It always decodes at least
-// one symbol: the entry loop has refilled and written out as far as it could.
-// While the reserve holds, no match can reach unwritten bytes; the input
-// check leaves 30 valid bytes for the longest symbol (at most 64 bits).
+// decodeLzSymbols works on local copies of the bit position, the window
+// position and the recent distances, and runs until one of the conditions
+// that the entry loop must handle comes up: the input nears the end of its
+// buffer, the window has fewer than kWindowReserve free bytes before
+// unwritten data, or a symbol needs the entry loop (end of block, filter
+// record). It always decodes at least one symbol: the entry loop has refilled
+// and written out as far as it could. While the reserve holds, no match can
+// reach unwritten bytes; the input check leaves 30 valid bytes, more than one
+// turn of the loop consumes (at most 68 bits).
+#include <algorithm>
 #include <cstring>
 
+#include "unpack/lz_alphabet.h"
 #include "unpack/unpacker.h"
 
 namespace {
 
-constexpr uint32_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
-                                      24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-constexpr uint8_t kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                     2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr uint32_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-constexpr uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+using namespace lz_alphabet;
 
-// Distance slots: 4 with no extra bits, 2 each with 1..15, 14 with 16 and 12
-// with 18 extra bits; each base is the sum of the sizes of the slots before it.
-struct DistanceSlots {
-    uint32_t base[60];
-    uint8_t bits[60];
-};
-
-constexpr DistanceSlots makeDistanceSlots() {
-    DistanceSlots slots{};
-    constexpr uint8_t slotsPerBits[19] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 14, 0, 12};
-    uint32_t slot = 0, base = 0;
-    for (uint32_t bits = 0; bits < 19; bits++) {
-        for (uint32_t n = 0; n < slotsPerBits[bits]; n++, slot++) {
-            slots.base[slot] = base;
-            slots.bits[slot] = static_cast<uint8_t>(bits);
-            base += 1u << bits;
-        }
-    }
-    return slots;
-}
-
-constexpr DistanceSlots kDistance = makeDistanceSlots();
-static_assert(kDistance.base[33] == 98304 && kDistance.base[48] == 1048576 && kDistance.base[59] == 3932160);
-static_assert(kDistance.base[59] + (1u << kDistance.bits[59]) == Unpacker::kWindowSize);
-
-// Positions below this need no masking during a copy of up to kMaxLzMatch bytes.
+// Positions below this need no masking during a copy of up to kMaxLzMatch
+// bytes, and the chunked copies may run past the match into the window slack.
 constexpr uint32_t kFastCopyLimit = Unpacker::kWindowSize - Unpacker::kMaxLzMatch;
+static_assert(Unpacker::kWindowSlack >= 32, "chunked copies write up to 31 bytes past a match");
 
 inline void copy8(uint8_t* dst, const uint8_t* src) {
     uint64_t v;
@@ -62,49 +37,35 @@ inline void copy16(uint8_t* dst, const uint8_t* src) {
 }
 
 // Forward copy within the window, same result as a byte-by-byte copy (so a
-// distance below the length repeats the recent bytes). Never writes past
-// dst + length: the bytes after the match are history that later matches
-// with long distances still read.
+// distance below the length repeats the recent bytes). Whole chunks are
+// copied even where they run past the match; the bytes after the match are
+// history that later matches with long distances still read, so they are
+// saved first and put back after the copy. Each chunk reads only bytes
+// before its own destination (the distance is at least the chunk size), so
+// the chunks never read what the overrun spoiled.
 inline void copyForward(uint8_t* dst, uint32_t length, uint32_t distance) {
     const uint8_t* src = dst - distance;
-    if (distance >= 16 && length >= 16) {
-        uint8_t* end = dst + length;
-        do {
-            copy16(dst, src);
-            dst += 16, src += 16;
-        } while (end - dst >= 16);
-        // The last, overlapping chunk reads only bytes that are final already.
-        if (dst != end) copy16(end - 16, end - 16 - distance);
+    uint8_t* const end = dst + length;
+    if (distance >= 16) {
+        uint8_t saved[32];
+        std::memcpy(saved, end, 32);
+        copy16(dst, src);
+        copy16(dst + 16, src + 16);
+        for (dst += 32, src += 32; dst < end; dst += 16, src += 16) copy16(dst, src);
+        std::memcpy(end, saved, 32);
         return;
     }
     if (distance >= 8) {
-        if (length >= 8) {
-            uint8_t* end = dst + length;
-            do {
-                copy8(dst, src);
-                dst += 8, src += 8;
-            } while (end - dst >= 8);
-            if (dst != end) copy8(end - 8, end - 8 - distance);
-            return;
-        }
-        // distance >= 8 > length: source and destination do not overlap.
-        if (length >= 4) {
-            uint32_t a, b;
-            std::memcpy(&a, src, 4);
-            std::memcpy(&b, src + length - 4, 4);
-            std::memcpy(dst, &a, 4);
-            std::memcpy(dst + length - 4, &b, 4);
-            return;
-        }
+        uint8_t saved[16];
+        std::memcpy(saved, end, 16);
+        copy8(dst, src);
+        copy8(dst + 8, src + 8);
+        for (dst += 16, src += 16; dst < end; dst += 8, src += 8) copy8(dst, src);
+        std::memcpy(end, saved, 16);
+        return;
     }
     if (distance == 1) {
         std::memset(dst, dst[-1], length);
-        return;
-    }
-    if (length == 2 && distance >= 2) {
-        uint16_t v;
-        std::memcpy(&v, src, 2);
-        std::memcpy(dst, &v, 2);
         return;
     }
     for (uint32_t i = 0; i < length; i++) dst[i] = src[i];
@@ -133,17 +94,31 @@ void Unpacker::copyMatch(uint32_t length, uint32_t distance) {
     putPos = copyInWindow(window, putPos, length, distance) & kWindowMask;
 }
 
+void Unpacker::buildLzTables(const uint8_t* lengths) {
+    buildHuffTable(lengths, kMainSymbols, mainTable, kTables.mainInfo);
+    lengths += kMainSymbols;
+    buildHuffTable(lengths, kDistanceSymbols, distanceTable, kTables.distanceInfo);
+    lengths += kDistanceSymbols;
+    buildHuffTable(lengths, kLowOffsetSymbols, lowOffsetTable);
+    lengths += kLowOffsetSymbols;
+    buildHuffTable(lengths, kRepeatLengthSymbols, repeatLengthTable, kTables.repeatLengthInfo);
+}
+
 // The loop reads its bits through a 64-bit buffer: `bits` holds `count` valid
 // bits at its top, `next` is the next byte to load. A refill loads 8 bytes at
 // next and keeps whole bytes only, leaving 56..63 valid bits; the bits below
 // them repeat what the next load brings again at the same place, so ORing is
-// exact. One refill covers a literal, a main code with length bits and a
-// distance code (15 + 5 + 15), or the distance bits with a low-offset code
-// (14 + 15). On the way out the position goes back to bytePos/bitPos.
+// exact. One refill covers three literals (3 x 15 bits), or a main code with
+// its length bits and a distance code with its extra bits (20 + 29), or a
+// repeat code and its length (15 + 20); the low-offset code gets a refill of
+// its own. On the way out the position goes back to bytePos/bitPos.
 Unpacker::LzStop Unpacker::decodeLzSymbols() {
     uint8_t* const win = window;
     const uint8_t* const in = input.buffer;
-    const int64_t limitBits = static_cast<int64_t>(readLimit) * 8 + 7;
+    // The loop goes on while the next byte to load lies at most 8 bytes past
+    // the read limit: the bit position is then at or before it, with 30
+    // valid bytes ahead.
+    const int64_t nextLimit = static_cast<int64_t>(readLimit) + 8;
     int64_t next = input.bytePos;
     uint64_t bits = 0;
     uint32_t count = 0;
@@ -151,6 +126,10 @@ Unpacker::LzStop Unpacker::decodeLzSymbols() {
     // Bytes that may still be written before the reserve is reached.
     int64_t room = static_cast<int64_t>(flushedPos == pos ? kWindowSize : (flushedPos - pos) & kWindowMask) -
                    kWindowReserve;
+    uint32_t rep[4] = {recentDistances[0], recentDistances[1], recentDistances[2], recentDistances[3]};
+    uint32_t lastLength = lastMatchLength;
+    uint32_t lastLow = lastLowOffset;
+    int32_t lowRepeats = lowOffsetRepeats;
     LzStop stop = LzStop::Check;
 
     auto refill = [&] {
@@ -158,23 +137,29 @@ Unpacker::LzStop Unpacker::decodeLzSymbols() {
         next += (63 - count) >> 3;
         count |= 56;
     };
-    auto take = [&](uint32_t n) -> uint32_t {
-        uint32_t v = static_cast<uint32_t>(bits >> (64 - n));
-        bits <<= n;
-        count -= n;
-        return v;
+    auto entryOf = [&](const HuffTable& table) {
+        uint32_t entry = table.quick[bits >> (64 - HuffTable::kQuickBits)];
+        return entry != 0 ? entry : decodeLongEntry(table, static_cast<uint32_t>(bits >> 48));
     };
-    auto symbol = [&](const HuffTable& table) -> uint32_t {
-        uint32_t length;
-        uint32_t s = decodeFromBits(table, static_cast<uint32_t>(bits >> 48), length);
-        bits <<= length;
-        count -= length;
-        return s;
+    // Consumes the code and extra bits of an entry; returns the extra bits.
+    auto consume = [&](uint32_t entry) -> uint32_t {
+        uint32_t total = huff::entryTotalBits(entry);
+        uint32_t extra = static_cast<uint32_t>(bits >> (64 - total)) & ((1u << huff::entryExtraBits(entry)) - 1);
+        bits <<= total;
+        count -= total;
+        return extra;
+    };
+    auto literal = [&](uint32_t entry) {
+        bits <<= huff::entryTotalBits(entry);
+        count -= huff::entryTotalBits(entry);
+        win[pos] = static_cast<uint8_t>(huff::entryValue(entry));
+        pos = (pos + 1) & kWindowMask;
     };
     auto copy = [&](uint32_t length, uint32_t distance) {
         pos = copyInWindow(win, pos, length, distance) & kWindowMask;
         room -= length;
     };
+    constexpr uint32_t kFirstNonLiteral = huff::symbolInfo(256, 0);
 
     refill();
     bits <<= input.bitPos;
@@ -183,102 +168,109 @@ Unpacker::LzStop Unpacker::decodeLzSymbols() {
     // The entry loop has made its checks for the first symbol; the others
     // are checked here (a continue jumps to the test).
     do {
+        // The lookup does not wait for the refill: a refill only adds bits
+        // below the valid ones, so with a quick table's worth of bits left
+        // the entry is already right.
+        uint32_t entry = mainTable.quick[bits >> (64 - HuffTable::kQuickBits)];
+        bool enough = count >= HuffTable::kQuickBits;
         refill();
-        uint32_t s = symbol(mainTable);
-        if (s < 256) {
-            win[pos] = static_cast<uint8_t>(s);
-            pos = (pos + 1) & kWindowMask;
+        if (!enough || entry == 0) entry = entryOf(mainTable);
+        if (entry < kFirstNonLiteral) {
+            // Literals come in runs: up to three are taken from one refill.
+            // A symbol after them that is no literal is decoded again on the
+            // next turn, after the checks.
+            literal(entry);
             room--;
-            // Literals come in runs: with at least 41 bits still loaded, the
-            // next symbol is decoded without a refill when both checks allow
-            // it, and taken here when it is a literal too.
-            if (room >= 0 && next * 8 - count <= limitBits) {
-                uint32_t length;
-                uint32_t t = decodeFromBits(mainTable, static_cast<uint32_t>(bits >> 48), length);
-                if (t < 256) {
-                    bits <<= length;
-                    count -= length;
-                    win[pos] = static_cast<uint8_t>(t);
-                    pos = (pos + 1) & kWindowMask;
+            entry = entryOf(mainTable);
+            if (entry < kFirstNonLiteral) {
+                literal(entry);
+                room--;
+                entry = entryOf(mainTable);
+                if (entry < kFirstNonLiteral) {
+                    literal(entry);
                     room--;
                 }
             }
             continue;
         }
-        if (s >= 271) {
-            uint32_t n = s - 271;
-            uint32_t length = kLengthBase[n] + 3;
-            if (kLengthBits[n] > 0) length += take(kLengthBits[n]);
-            uint32_t d = symbol(distanceTable);
-            uint32_t distance = kDistance.base[d] + 1;
-            uint32_t b = kDistance.bits[d];
-            if (b > 0) {
-                refill();
-                if (d <= 9) {
-                    distance += take(b);
+        uint32_t value = huff::entryValue(entry);
+        if (value >= kLengthValue) {
+            uint32_t length = value - kLengthValue + consume(entry);
+            uint32_t distanceEntry = entryOf(distanceTable);
+            uint32_t distance = huff::entryValue(distanceEntry);
+            uint32_t extra = consume(distanceEntry);
+            if (distance < kLowOffsetFrom) {
+                distance += extra;
+            } else {
+                if (count < 15) refill();
+                distance += extra << 4;
+                if (lowRepeats > 0) {
+                    lowRepeats--;
+                    distance += lastLow;
                 } else {
-                    if (b > 4) distance += take(b - 4) << 4;
-                    if (lowOffsetRepeats > 0) {
-                        lowOffsetRepeats--;
-                        distance += lastLowOffset;
+                    uint32_t lowEntry = entryOf(lowOffsetTable);
+                    consume(lowEntry);
+                    uint32_t low = huff::entryValue(lowEntry);
+                    if (low == 16) {
+                        lowRepeats = 15;
+                        distance += lastLow;
                     } else {
-                        uint32_t low = symbol(lowOffsetTable);
-                        if (low == 16) {
-                            lowOffsetRepeats = 15;
-                            distance += lastLowOffset;
-                        } else {
-                            distance += low;
-                            lastLowOffset = low;
-                        }
+                        distance += low;
+                        lastLow = low;
                     }
                 }
             }
-            if (distance >= 0x2000) length += distance >= 0x40000 ? 2 : 1;
-            recentDistances[3] = recentDistances[2];
-            recentDistances[2] = recentDistances[1];
-            recentDistances[1] = recentDistances[0];
-            recentDistances[0] = distance;
-            lastMatchDistance = distance;
-            lastMatchLength = length;
+            length += (distance >= 0x2000) + (distance >= 0x40000);
+            rep[3] = rep[2], rep[2] = rep[1], rep[1] = rep[0], rep[0] = distance;
+            lastLength = length;
             copy(length, distance);
             continue;
         }
-        if (s >= 263) {
-            uint32_t n = s - 263;
-            uint32_t distance = kShortBase[n] + 1 + take(kShortBits[n]);
-            recentDistances[3] = recentDistances[2];
-            recentDistances[2] = recentDistances[1];
-            recentDistances[1] = recentDistances[0];
-            recentDistances[0] = distance;
-            lastMatchDistance = distance;
-            lastMatchLength = 2;
-            copy(2, distance);
+        consume(entry);
+        if (value >= kFirstShort) {
+            uint32_t n = value - kFirstShort;
+            uint32_t distance = kShortBase[n] + 1 + static_cast<uint32_t>(bits >> (64 - kShortBits[n]));
+            bits <<= kShortBits[n];
+            count -= kShortBits[n];
+            rep[3] = rep[2], rep[2] = rep[1], rep[1] = rep[0], rep[0] = distance;
+            lastLength = 2;
+            win[pos] = win[(pos - distance) & kWindowMask];
+            win[(pos + 1) & kWindowMask] = win[(pos + 1 - distance) & kWindowMask];
+            pos = (pos + 2) & kWindowMask;
+            room -= 2;
             continue;
         }
-        if (s >= 259) {
-            uint32_t k = s - 259;
-            uint32_t distance = recentDistances[k];
-            for (; k > 0; k--) recentDistances[k] = recentDistances[k - 1];
-            recentDistances[0] = distance;
-            uint32_t r = symbol(repeatLengthTable);
-            uint32_t length = kLengthBase[r] + 2;
-            if (kLengthBits[r] > 0) length += take(kLengthBits[r]);
-            lastMatchDistance = distance;
-            lastMatchLength = length;
+        if (value >= kFirstRepeat) {
+            // Indexed moves instead of branches: the repeat index is hard
+            // to predict. Each slot takes its neighbour's old value when the
+            // chosen distance lay at or behind it.
+            uint32_t k = value - kFirstRepeat;
+            uint32_t distance = rep[k];
+            rep[3] = rep[3 - (k >= 3)];
+            rep[2] = rep[2 - (k >= 2)];
+            rep[1] = rep[1 - (k >= 1)];
+            rep[0] = distance;
+            uint32_t lengthEntry = entryOf(repeatLengthTable);
+            uint32_t length = huff::entryValue(lengthEntry) + consume(lengthEntry);
+            lastLength = length;
             copy(length, distance);
             continue;
         }
-        if (s == 258) {
-            if (lastMatchLength != 0) copy(lastMatchLength, lastMatchDistance);
+        if (value == kRepeatLast) {
+            if (lastLength != 0) copy(lastLength, rep[0]);
             continue;
         }
-        stop = s == 256 ? LzStop::EndOfBlock : LzStop::FilterRecord;
+        stop = value == kEndOfBlock ? LzStop::EndOfBlock : LzStop::FilterRecord;
         break;
-    } while (next * 8 - count <= limitBits && room >= 0);
+    } while (next <= nextLimit && room >= 0);
 
     int64_t consumed = next * 8 - count;
     input.bytePos = static_cast<int32_t>(consumed >> 3);
     input.bitPos = static_cast<uint32_t>(consumed & 7);
     putPos = pos;
+    std::copy(rep, rep + 4, recentDistances);
+    lastMatchLength = lastLength;
+    lastLowOffset = lastLow;
+    lowOffsetRepeats = lowRepeats;
     return stop;
 }

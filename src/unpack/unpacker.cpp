@@ -20,7 +20,7 @@ void Unpacker::init() {
     if (window == nullptr) {
         // Zeroed so that a match reaching behind the first byte of a fresh
         // stream copies defined bytes.
-        window = static_cast<uint8_t*>(std::calloc(kWindowSize, 1));
+        window = static_cast<uint8_t*>(std::calloc(kWindowSize + kWindowSlack, 1));
         if (window == nullptr) outOfMemory();
     }
     nonSolidReset();
@@ -35,7 +35,7 @@ void Unpacker::unpackEntry(int version, bool solid) {
 void Unpacker::nonSolidReset() {
     tablesValid = false;
     std::fill(std::begin(recentDistances), std::end(recentDistances), 0);
-    lastMatchDistance = lastMatchLength = 0;
+    lastMatchLength = 0;
     std::fill(std::begin(previousLengths), std::end(previousLengths), 0);
     putPos = flushedPos = 0;
     ppmEscape = 2;
@@ -160,10 +160,7 @@ bool Unpacker::readBlockTables() {
     tablesValid = true;
     if (input.bytePos > readEnd) return false;
 
-    buildHuffTable(lengths, 299, mainTable);
-    buildHuffTable(lengths + 299, 60, distanceTable);
-    buildHuffTable(lengths + 359, 17, lowOffsetTable);
-    buildHuffTable(lengths + 376, 28, repeatLengthTable);
+    buildLzTables(lengths);
     std::memcpy(previousLengths, lengths, kTableLengths);
     return true;
 }

@@ -35,6 +35,9 @@ public:
     // a match that filled the window exactly would bring putPos back onto
     // flushedPos, which reads as "nothing unwritten", and lose the window.
     static constexpr uint32_t kWindowReserve = kMaxLzMatch + 1;
+    // Bytes allocated past the window's end: room for the chunked match copy
+    // to run over the end of a match (what it overwrites there it restores).
+    static constexpr uint32_t kWindowSlack = 64;
     static constexpr uint32_t kTableLengths = 299 + 60 + 17 + 28;
 
     explicit Unpacker(UnpackIO& io);
@@ -72,6 +75,7 @@ private:
     void nonSolidReset();
     void decodeEntry(bool solid);
     bool readBlockTables();
+    void buildLzTables(const uint8_t* lengths);
     bool readBlockEnd();
     LzStop decodeLzSymbols();
     bool startPpmBlock();
@@ -117,7 +121,6 @@ private:
     BlockKind blockKind = BlockKind::Lz;
 
     uint32_t recentDistances[4] = {};
-    uint32_t lastMatchDistance = 0;
     uint32_t lastMatchLength = 0;
     uint32_t lastLowOffset = 0;
     int32_t lowOffsetRepeats = 0;

@@ -263,6 +263,39 @@ TEST(Unpacker, MatchesAcrossTheWindowEnd) {
     EXPECT_GT(run.io.writes, 1);  // written out when the window filled, not only at the end
 }
 
+// A match is copied in whole 16-byte chunks that run past its end; the bytes
+// there are the oldest of the window, which a match from nearly a window
+// back reads next. They must come through unchanged.
+TEST(Unpacker, ChunkedCopyKeepsTheOldestBytes) {
+    std::mt19937 rng(5);
+    const char alphabet[] = {'\0', 'a', 'b', 'c'};
+    BitWriter w = withHeader();
+    Expect e;
+    auto literal = [&](char c) {
+        writeLiteral(w, c);
+        e.lit(std::string(1, c));
+    };
+    while (e.s.size() < Unpacker::kWindowSize + 1000) {
+        for (int i = 0; i < 5; i++) literal(alphabet[rng() % 4]);
+        if (e.s.size() > 40) {
+            w.put("1111 11111 010 000");  // 258 bytes from distance 17
+            e.copy(258, 17);
+        }
+    }
+    w.put("1100 010 000");  // 3 bytes from distance 17: one chunk spills 29 bytes
+    e.copy(3, 17);
+    // 3 + 2 bytes from distance 3932161 + (16383 << 4) + 10 = 4 MB - 5, which
+    // starts 5 bytes past the end of the last match.
+    w.put("1100 111 11111111111111 01010");
+    e.copy(5, Unpacker::kWindowSize - 5);
+    w.put(kEndOfEntry);
+    Decoder run;
+    std::string out = run.unpack(w, e.s.size());
+    ASSERT_EQ(out.size(), e.s.size());
+    EXPECT_TRUE(out.compare(out.size() - 8, 8, e.s, e.s.size() - 8, 8) == 0);
+    EXPECT_TRUE(out == e.s);
+}
+
 // A 260-byte match when exactly 260 bytes of the window are free would put
 // the write position back onto the first unwritten byte, and the whole
 // window would read as written. The window goes out before such a match.
