@@ -108,8 +108,9 @@ struct PathCase {
 };
 
 TEST(Unpacker, LzPaths) {
-    Expect abab, rep, last, adj;
+    Expect abab, rep, last, adj, period3;
     abab.lit("ab").copy(2, 2);
+    period3.lit("abc").copy(2, 3).copy(14, 3);
     rep.lit("abcab").copy(2, 1).copy(2, 2).copy(2, 3).copy(2, 5).copy(5, 1).copy(4, 5).copy(2, 5).copy(3, 2);
     last.lit("ab").copy(2, 2).copy(2, 2);
     const PathCase cases[] = {
@@ -121,6 +122,10 @@ TEST(Unpacker, LzPaths) {
         {"length slot 9 with extra bit 1 (14), distance 4", "0001 0010 0011 0001 1110 1 001",
          "abcaabcaabcaabcaab"},
         {"code 258 before any match writes nothing", "0001 0110 0010", "ab"},
+        {"a repeat before any match has distance 0: the window's bytes stay", "0001 0111 00000",
+         std::string("a\0\0", 3)},
+        {"repeat of distance 3, length 14 (slot 10, extra bit 0)", "0001 0010 0011 1010 10 0111 01010 0",
+         period3.s},
         {"code 258 repeats length and distance", "0001 0010 1010 01 0110", last.s},
         // recent distances after each match: (1) (2,1) (3,2,1) (5,3,2,1); 262 takes
         // the oldest: (1,5,3,2); 260 the second: (5,1,3,2); 259 the newest; 262: (2,5,1,3)
