@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/crc32.h"
 #include "pack/lz_encoder.h"
 #include "unpack/unpack_io.h"
 #include "unpack/unpacker.h"
@@ -64,7 +65,7 @@ struct CountingPipe : UnpackIO {
     }
     void writeUnpacked(const uint8_t* data, size_t count) override {
         produced += count;
-        check = uint32_t(crc32(check, data, uInt(count)));
+        check = crc32Update(check, data, count);  // extraction checks every byte the same way
     }
 };
 
@@ -88,6 +89,7 @@ void benchFile(const std::string& path, const std::string& name) {
     std::printf("  %-22s %8s %10s %10s\n", "compressor", "ratio", "pack MB/s", "unpack MB/s");
 
     // Ours.
+    double ourUnpackLevel3 = 0;
     for (int level : {1, 3, 5}) {
         LzEncoderOptions options;
         options.level = level;
@@ -100,15 +102,16 @@ void benchFile(const std::string& path, const std::string& name) {
         pipe.size = packed.size();
         Unpacker unpacker(pipe);
         unpacker.init();
-        uint32_t expected = uint32_t(crc32(0, data.data(), uInt(data.size())));
+        uint32_t expected = crc32Update(0xFFFFFFFFu, data.data(), data.size());
         double unpackSeconds = timeOf([&] {
             pipe.at = 0;
             pipe.produced = 0;
-            pipe.check = 0;
+            pipe.check = 0xFFFFFFFFu;
             unpacker.expectedSize = data.size();
             unpacker.unpackEntry(29, false);
         });
         bool ok = pipe.produced == data.size() && pipe.check == expected;
+        if (level == 3) ourUnpackLevel3 = mb / unpackSeconds;
         std::printf("  %-22s %8.3f %10.1f %10.1f%s\n", ("ulk lz level " + std::to_string(level)).c_str(),
                     double(data.size()) / double(packed.size()), mb / packSeconds, mb / unpackSeconds,
                     ok ? "" : "  ROUND TRIP FAILED");
@@ -129,6 +132,7 @@ void benchFile(const std::string& path, const std::string& name) {
         });
         std::printf("  %-22s %8.3f %10.1f %10.1f\n", "zlib level 6", double(data.size()) / double(packed.size()),
                     mb / packSeconds, mb / unpackSeconds);
+        std::printf("  %-22s %8s %10s %9.2fx\n", "ulk level 3 / inflate", "", "", ourUnpackLevel3 * unpackSeconds / mb);
     }
     {
         libdeflate_compressor* c = libdeflate_alloc_compressor(6);
