@@ -35,15 +35,17 @@ void buildHuffTable(const uint8_t* lengths, uint32_t count, HuffTable& table, co
     // Quick table: every 10-bit prefix below the limit of length 10 has a code
     // of at most 10 bits, fully determined by the prefix (all limits up to
     // length 10 are multiples of 2^6). The rest stay 0 and take the long walk.
+    // Limits never decrease, and each length starts where the previous one
+    // ended, on a boundary of its own code size: its prefixes fall into
+    // aligned runs of 2^(10 - length), one run per code, filled whole.
     constexpr uint32_t shift = 16 - HuffTable::kQuickBits;
     uint32_t prefix = 0;
     for (uint32_t length = 1; length <= HuffTable::kQuickBits; length++) {
-        uint32_t lower = table.limits[length - 1];
         uint32_t end = effectiveLimit(table.limits[length]) >> shift;
-        for (; prefix < end; prefix++) {
-            uint32_t index = table.firstIndex[length] + (((prefix << shift) - lower) >> (16 - length));
-            if (index >= count) index = 0;
-            table.quick[prefix] = table.info[table.symbols[index]] + length;
+        uint32_t run = 1u << (HuffTable::kQuickBits - length);
+        for (uint32_t index = table.firstIndex[length]; prefix < end; prefix += run, index++) {
+            uint32_t entry = table.info[table.symbols[index < count ? index : 0]] + length;
+            std::fill_n(table.quick + prefix, run, entry);
         }
     }
     std::fill(table.quick + prefix, table.quick + (1u << HuffTable::kQuickBits), 0);
