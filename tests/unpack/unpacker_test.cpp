@@ -230,33 +230,45 @@ TEST(Unpacker, FarDistancesLengthenMatches) {
     EXPECT_EQ(out, std::string(size, 'a'));
 }
 
+// A stream of random literals and matches, and the bytes it decodes to,
+// written side by side.
+struct VariedStream {
+    std::mt19937 rng;
+    BitWriter w = withHeader();
+    Expect e;
+    explicit VariedStream(unsigned seed) : rng(seed) {}
+    void literals(int count) {
+        static const char alphabet[] = {'\0', 'a', 'b', 'c'};
+        for (int i = 0; i < count; i++) {
+            char c = alphabet[rng() % 4];
+            writeLiteral(w, c);
+            e.lit(std::string(1, c));
+        }
+    }
+};
+
 TEST(Unpacker, MatchesAcrossTheWindowEnd) {
     // More than 4 MB of varied data, then matches whose source and
     // destination cross the end of the window.
-    std::mt19937 rng(11);
-    const char alphabet[] = {'\0', 'a', 'b', 'c'};
-    BitWriter w = withHeader();
-    Expect e;
-    auto literal = [&](char c) {
-        writeLiteral(w, c);
-        e.lit(std::string(1, c));
-    };
-    for (int i = 0; i < 40; i++) literal(alphabet[rng() % 4]);
+    VariedStream v(11);
+    BitWriter& w = v.w;
+    Expect& e = v.e;
+    v.literals(40);
     while (e.s.size() < Unpacker::kWindowSize - 300) {
-        uint32_t extra = rng() % 8;  // slot 8: distance 17 + extra
+        uint32_t extra = v.rng() % 8;  // slot 8: distance 17 + extra
         w.put("1111 11111 010");
         w.put(extra, 3);
         e.copy(258, 17 + extra);
-        for (int i = 0; i < 3; i++) literal(alphabet[rng() % 4]);
+        v.literals(3);
     }
     for (int i = 0; i < 6; i++) {
         // Long matches (slot 59: 3932161 + 14 high bits << 4 + low offset).
-        uint32_t high = rng() % 16384, low = rng() % 16;
+        uint32_t high = v.rng() % 16384, low = v.rng() % 16;
         w.put("1111 11111 111");
         w.put(high, 14);
         w.put(low, 5);
         e.copy(258 + 2, 3932161 + (high << 4) + low);
-        for (int i = 0; i < 50; i++) literal(alphabet[rng() % 4]);
+        v.literals(50);
     }
     w.put(kEndOfEntry);
     ASSERT_GT(e.s.size(), Unpacker::kWindowSize);
@@ -272,16 +284,11 @@ TEST(Unpacker, MatchesAcrossTheWindowEnd) {
 // there are the oldest of the window, which a match from nearly a window
 // back reads next. They must come through unchanged.
 TEST(Unpacker, ChunkedCopyKeepsTheOldestBytes) {
-    std::mt19937 rng(5);
-    const char alphabet[] = {'\0', 'a', 'b', 'c'};
-    BitWriter w = withHeader();
-    Expect e;
-    auto literal = [&](char c) {
-        writeLiteral(w, c);
-        e.lit(std::string(1, c));
-    };
+    VariedStream v(5);
+    BitWriter& w = v.w;
+    Expect& e = v.e;
     while (e.s.size() < Unpacker::kWindowSize + 1000) {
-        for (int i = 0; i < 5; i++) literal(alphabet[rng() % 4]);
+        v.literals(5);
         if (e.s.size() > 40) {
             w.put("1111 11111 010 000");  // 258 bytes from distance 17
             e.copy(258, 17);
