@@ -131,6 +131,11 @@ Unpacker::LzStop Unpacker::decodeLzSymbols() {
     uint32_t lastLow = lastLowOffset;
     int32_t lowRepeats = lowOffsetRepeats;
     LzStop stop = LzStop::Check;
+    // Past the read limit the packed data may end within the next bytes:
+    // there every symbol is decoded on its own, so that decoding stops at
+    // the first symbol that starts after the data, as it does when the
+    // entry loop checks each one.
+    const bool literalRuns = input.bytePos <= readLimit;
 
     auto refill = [&] {
         bits |= loadBigEndian64(in + next) >> count;
@@ -181,6 +186,7 @@ Unpacker::LzStop Unpacker::decodeLzSymbols() {
             // next turn, after the checks.
             literal(entry);
             room--;
+            if (!literalRuns) continue;
             entry = entryOf(mainTable);
             if (entry < kFirstNonLiteral) {
                 literal(entry);

@@ -349,13 +349,20 @@ TEST(Unpacker, SizeLimitsTruncationAndVersions) {
         EXPECT_EQ(run.unpack(w, c.expected, false, c.version), c.want) << c.what;
     }
 
-    // Past the end of the data the decoder stops on its own.
-    BitWriter w = withHeader();
-    w.put("0001 0010 0011");
-    Decoder run;
-    std::string out = run.unpack(w, 100000);
-    EXPECT_EQ(out.substr(0, 3), "abc");
-    EXPECT_LT(out.size(), 200u);
+    // Past the end of the data the bits read as zero (code 0000, literal 0)
+    // and decoding stops at the first symbol that starts after the last
+    // byte, however many literals a run would otherwise take at once.
+    for (int padding = 0; padding < 40; padding += 13) {
+        BitWriter w = withHeader();
+        w.put("0001 0010 0011");
+        for (int i = 0; i < padding; i++) w.put("0011");
+        uint64_t symbolsFrom = w.bitCount - 12 - 4 * padding;
+        uint64_t symbols = (8 * (w.bytes.size() + 1) - symbolsFrom + 3) / 4;
+        Decoder run;
+        std::string out = run.unpack(w, 100000);
+        EXPECT_EQ(out.substr(0, 3 + padding), "abc" + std::string(padding, 'c')) << padding;
+        EXPECT_EQ(out.size(), symbols) << padding;
+    }
 
     Decoder failing;
     failing.io.failRead = true;
