@@ -7,8 +7,8 @@
 // unwritten data, or a symbol needs the entry loop (end of block, filter
 // record). It always decodes at least one symbol: the entry loop has refilled
 // and written out as far as it could. While the reserve holds, no match can
-// reach unwritten bytes; the input check leaves 30 valid bytes, more than one
-// turn of the loop consumes (at most 68 bits).
+// reach unwritten bytes; the input check leaves at least 22 valid bytes, more
+// than one turn of the loop consumes (at most 68 bits).
 #include <algorithm>
 #include <cstring>
 
@@ -116,8 +116,8 @@ Unpacker::LzStop Unpacker::decodeLzSymbols() {
     uint8_t* const win = window;
     const uint8_t* const in = input.buffer;
     // The loop goes on while the next byte to load lies at most 8 bytes past
-    // the read limit: the bit position is then at or before it, with 30
-    // valid bytes ahead.
+    // the read limit: the bit position is then at or before it, with at
+    // least 22 valid bytes ahead, more than one turn of the loop consumes.
     const int64_t nextLimit = static_cast<int64_t>(readLimit) + 8;
     int64_t next = input.bytePos;
     uint64_t bits = 0;
