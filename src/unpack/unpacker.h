@@ -10,7 +10,8 @@
 // entry to the next.
 //
 // Files: unpacker.cpp (entry control, input refill, block headers, write-out),
-// lz_decoder.cpp (the symbol loop and match copy), ppm_block.cpp (PPM-mode
+// lz_decoder.cpp (the symbol loop and match copy; lz_alphabet.h gives its
+// length and distance slots), ppm_block.cpp (PPM-mode
 // escape codes), filter_queue.cpp (filter records and filtered write-out),
 // huffman.cpp, bit_reader.cpp.
 #include <cstddef>
