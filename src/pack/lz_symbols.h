@@ -1,9 +1,11 @@
 #pragma once
 // The LZ alphabet of the stream as the encoder sees it: symbol numbers of the
 // main table, the length, distance and short-distance slots, and the sizes of
-// the five tables. The decoder builds the same slots from the same rules.
+// the five tables.
 #include <bit>
 #include <cstdint>
+
+#include "unpack/lz_alphabet.h"
 
 namespace lz {
 
@@ -27,35 +29,18 @@ constexpr uint32_t kMaxDistance = 0x400000;
 constexpr int kLongestMatch = 260;  // 255 + 3 + 2 at distances of 262144 and more
 constexpr int kLongestRepeat = 257;
 
-constexpr uint8_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
-                                     24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-constexpr uint8_t kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                     2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr uint8_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-constexpr uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+// The slot tables are the decoder's own, so that both sides cannot drift apart.
+using lz_alphabet::kLengthBase;
+using lz_alphabet::kLengthBits;
+using lz_alphabet::kShortBase;
+using lz_alphabet::kShortBits;
 
+// 4 distance slots without extra bits, 2 each with 1..15 bits, 14 with 16, 12 with 18.
 struct DistanceSlots {
-    uint32_t base[kDistanceSymbols];
-    uint8_t bits[kDistanceSymbols];
-    constexpr DistanceSlots() : base(), bits() {
-        // 4 slots without extra bits, 2 each with 1..15 bits, 14 with 16, 12 with 18.
-        int slot = 0;
-        uint32_t next = 0;
-        auto add = [&](int count, int extra) {
-            for (int i = 0; i < count; ++i) {
-                base[slot] = next;
-                bits[slot] = uint8_t(extra);
-                next += uint32_t(1) << extra;
-                ++slot;
-            }
-        };
-        add(4, 0);
-        for (int b = 1; b <= 15; ++b) add(2, b);
-        add(14, 16);
-        add(12, 18);
-    }
+    const uint32_t (&base)[kDistanceSymbols];
+    const uint8_t (&bits)[kDistanceSymbols];
 };
-inline constexpr DistanceSlots kDistanceSlots{};
+inline constexpr DistanceSlots kDistanceSlots{lz_alphabet::kTables.distanceBase, lz_alphabet::kTables.distanceBits};
 static_assert(kDistanceSlots.base[59] + (1u << kDistanceSlots.bits[59]) == kMaxDistance);
 
 // Slot of a length value 0..255 (the coded length less its minimum).
