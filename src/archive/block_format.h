@@ -66,3 +66,5 @@ constexpr int kNameFieldLimit = 4095;
 constexpr int kPasswordCapacity = 128;
 
 constexpr uint8_t MethodStored = 0x30;
+// The highest method byte; the PPM coder always writes it.
+constexpr uint8_t MethodBest = 0x35;

@@ -220,12 +220,11 @@ bool ArchiveWriter::add(const WriterEntry& entry) {
     const bool solidContinue = options.solid && firstFileWritten && !entry.service;
     StoreCompressor store;
     EntryCompressor* compressor = options.compressor != nullptr && !entry.service ? options.compressor : &store;
-    if (!compressor->compress(entry.data, entry.size, solidContinue, packed, method, version)) {
-        packed.clear();
-        store.compress(entry.data, entry.size, false, packed, method, version);
-    } else if (!options.solid && method != MethodStored && packed.size() >= entry.size) {
-        // Data that does not shrink is stored. Only outside solid runs: there
-        // the next entry's decoder state depends on this one being coded.
+    // A failed coder leaves the entry stored, and so does data that does not
+    // shrink, but only outside solid runs: there the next entry's decoder
+    // state depends on this one being coded.
+    if (!compressor->compress(entry.data, entry.size, solidContinue, packed, method, version) ||
+        (!options.solid && method != MethodStored && packed.size() >= entry.size)) {
         packed.clear();
         store.compress(entry.data, entry.size, false, packed, method, version);
     } else {

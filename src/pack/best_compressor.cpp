@@ -73,7 +73,7 @@ void BestCompressor::finish(Kind kind, uint8_t& method, uint8_t& unpackVersion) 
     last = kind;
     if (kind == Kind::Ppm) {
         ppmCount++;
-        method = 0x35;
+        method = MethodBest;
     } else {
         lzCount++;
         method = lzMethodByte(options.lz.level);

@@ -175,7 +175,7 @@ bool PpmCompressor::compress(const uint8_t* data, size_t size, bool solidContinu
     encoder.startBlock(out, restart, options.order, options.memoryMb, escape);
     encoder.encodeData(data, size);
     encoder.endEntry();
-    method = 0x35;
+    method = MethodBest;
     unpackVersion = 29;
     return true;
 }

@@ -30,7 +30,7 @@ void buildHuffTable(const uint8_t* lengths, uint32_t count, HuffTable& table, co
         if (length != 0) table.symbols[next[length]++] = static_cast<uint16_t>(i);
     }
     table.symbolCount = count;
-    for (uint32_t i = 0; i < count; i++) table.info[i] = info != nullptr ? info[i] : huff::symbolInfo(i, 0);
+    table.info = info != nullptr ? info : huff::kPlainInfo.info;
 
     // Quick table: every 10-bit prefix below the limit of length 10 has a code
     // of at most 10 bits, fully determined by the prefix (all limits up to

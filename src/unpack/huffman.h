@@ -38,10 +38,22 @@ constexpr uint32_t entryValue(uint32_t entry) { return entry >> kValueShift; }
 constexpr uint32_t entryExtraBits(uint32_t entry) { return (entry >> kExtraShift) & kExtraMask; }
 constexpr uint32_t entryTotalBits(uint32_t entry) { return entry & kTotalMask; }
 
+// The largest alphabet (the main table).
+constexpr uint32_t kMaxSymbols = 299;
+
+// The info of tables whose symbols decode to themselves.
+struct PlainInfo {
+    uint32_t info[kMaxSymbols] = {};
+    constexpr PlainInfo() {
+        for (uint32_t i = 0; i < kMaxSymbols; i++) info[i] = symbolInfo(i, 0);
+    }
+};
+inline constexpr PlainInfo kPlainInfo;
+
 }  // namespace huff
 
 struct HuffTable {
-    static constexpr uint32_t kMaxSymbols = 299;  // the largest alphabet (main table)
+    static constexpr uint32_t kMaxSymbols = huff::kMaxSymbols;
     static constexpr uint32_t kQuickBits = 10;
 
     uint32_t symbolCount = 0;
@@ -49,12 +61,15 @@ struct HuffTable {
     uint32_t firstIndex[16] = {};
     uint32_t quick[1u << kQuickBits] = {};  // entries; 0: the code is longer than kQuickBits
     uint16_t symbols[kMaxSymbols] = {};
-    uint32_t info[kMaxSymbols] = {};  // huff::symbolInfo of each symbol
+    // huff::symbolInfo of each symbol, as given to buildHuffTable; a table
+    // not built yet decodes every code to symbol 0, as an all-zero one did.
+    const uint32_t* info = huff::kPlainInfo.info;
 };
 
 // count <= HuffTable::kMaxSymbols; only the low 4 bits of each length count.
-// info gives each symbol's huff::symbolInfo; without it a symbol decodes to
-// itself with no extra bits. Extra bits are at most 15, so the total bits of
+// info gives each symbol's huff::symbolInfo and is kept, not copied (the
+// owners pass constant tables); without it a symbol decodes to itself with
+// no extra bits. Extra bits are at most 15, so the total bits of
 // an entry (code and extra bits) stay below 32.
 void buildHuffTable(const uint8_t* lengths, uint32_t count, HuffTable& table, const uint32_t* info = nullptr);
 

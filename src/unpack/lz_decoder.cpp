@@ -24,16 +24,22 @@ using namespace lz_alphabet;
 constexpr uint32_t kFastCopyLimit = Unpacker::kWindowSize - Unpacker::kMaxLzMatch;
 static_assert(Unpacker::kWindowSlack >= 32, "chunked copies write up to 31 bytes past a match");
 
-inline void copy8(uint8_t* dst, const uint8_t* src) {
-    uint64_t v;
-    std::memcpy(&v, src, 8);
-    std::memcpy(dst, &v, 8);
-}
-
-inline void copy16(uint8_t* dst, const uint8_t* src) {
-    uint64_t v[2];
-    std::memcpy(v, src, 16);
-    std::memcpy(dst, v, 16);
+// Copies whole chunks of kChunk bytes from src to dst until end is passed,
+// the first two unconditionally; the up to 2 * kChunk - 1 bytes written past
+// end are saved before and put back after.
+template <size_t kChunk>
+inline void copyChunks(uint8_t* dst, const uint8_t* src, uint8_t* end) {
+    auto chunk = [](uint8_t* to, const uint8_t* from) {
+        uint8_t v[kChunk];
+        std::memcpy(v, from, kChunk);
+        std::memcpy(to, v, kChunk);
+    };
+    uint8_t saved[2 * kChunk];
+    std::memcpy(saved, end, 2 * kChunk);
+    chunk(dst, src);
+    chunk(dst + kChunk, src + kChunk);
+    for (dst += 2 * kChunk, src += 2 * kChunk; dst < end; dst += kChunk, src += kChunk) chunk(dst, src);
+    std::memcpy(end, saved, 2 * kChunk);
 }
 
 // Forward copy within the window, same result as a byte-by-byte copy (so a
@@ -45,23 +51,12 @@ inline void copy16(uint8_t* dst, const uint8_t* src) {
 // the chunks never read what the overrun spoiled.
 inline void copyForward(uint8_t* dst, uint32_t length, uint32_t distance) {
     const uint8_t* src = dst - distance;
-    uint8_t* const end = dst + length;
     if (distance >= 16) {
-        uint8_t saved[32];
-        std::memcpy(saved, end, 32);
-        copy16(dst, src);
-        copy16(dst + 16, src + 16);
-        for (dst += 32, src += 32; dst < end; dst += 16, src += 16) copy16(dst, src);
-        std::memcpy(end, saved, 32);
+        copyChunks<16>(dst, src, dst + length);
         return;
     }
     if (distance >= 8) {
-        uint8_t saved[16];
-        std::memcpy(saved, end, 16);
-        copy8(dst, src);
-        copy8(dst + 8, src + 8);
-        for (dst += 16, src += 16; dst < end; dst += 8, src += 8) copy8(dst, src);
-        std::memcpy(end, saved, 16);
+        copyChunks<8>(dst, src, dst + length);
         return;
     }
     if (distance == 1) {
