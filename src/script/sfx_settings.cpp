@@ -4,3 +4,8 @@ SfxSettings& sfxSettings() {
     static SfxSettings settings;
     return settings;
 }
+
+ModuleState& moduleState() {
+    static ModuleState state;
+    return state;
+}

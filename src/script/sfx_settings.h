@@ -1,10 +1,30 @@
 #pragma once
-// Settings of one self-extractor run: filled from the command line and, later,
-// from the installer script in the archive comment.
+// Settings of one self-extractor run: filled from the command line and from
+// the installer script in the archive comment. One process-wide record.
+#include <cstddef>
+
 struct SfxSettings {
-    int silentMode = 0;         // 1 when the silent switch was given
-    bool silentSwitch = false;  // the switch was on the command line
-    bool tempMode = false;      // extraction into a temporary folder
+    int silentMode = 0;                 // 0 interactive, 1 hidden, 2 destination locked, 3..9 automatic
+    bool silentSwitch = false;          // the silent switch was on the command line
+    bool tempMode = false;              // extraction into a temporary folder
+    bool tempQuestionDeclined = false;  // the TempMode question was answered No
+    bool savePath = false;              // remember the destination in the registry
+    bool overwriteAll = false;          // replace existing files without asking
+    bool skipAll = false;               // keep existing files without asking
+    char* htmlText = nullptr;           // descriptive text (owned, std::malloc), handed to the start dialog
+    char* licenseText = nullptr;        // license text (owned, std::malloc), handed to the license dialog
+    char defaultPath[1024] = {};        // destination computed by Path, before a remembered one
 };
 
 SfxSettings& sfxSettings();
+
+// What the driver knows about this process: its own file (which carries the
+// archive), the command-line tail handed to Setup programs, and the script.
+struct ModuleState {
+    char modulePath[1024] = {};
+    char commandTail[1024] = {};
+    char* scriptText = nullptr;  // NUL-terminated copy of the archive comment (std::free)
+    size_t scriptLength = 0;
+};
+
+ModuleState& moduleState();
