@@ -108,16 +108,17 @@ bool readComment(Archive& archive, GrowArray<char>& comment) {
     return comment.size() != 0;
 }
 
-void readArchiveComment(const char* path, char** text, size_t* length) {
+CommentStatus readArchiveComment(const char* path, char** text, size_t* length) {
     beginRun();
     Archive archive;
-    if (!archive.openArchive(path, nullptr)) return;
+    if (!archive.openArchive(path, nullptr)) return CommentAbsent;
     GrowArray<char> comment;
-    if (!readComment(archive, comment)) return;
+    if (!readComment(archive, comment)) return CommentAbsent;
     *length = comment.size();
     char* copy = static_cast<char*>(std::malloc(comment.size() + 1));
-    if (copy == nullptr) return;
+    if (copy == nullptr) return CommentAbsent;
     std::memcpy(copy, comment.data(), comment.size());
     copy[comment.size()] = 0;
     *text = copy;
+    return CommentPresent;
 }

@@ -9,10 +9,15 @@
 class Archive;
 class File;
 
+// What reading the installer script found. A damaged comment is told apart
+// from a missing one so that an installer never runs with defaults its
+// author did not write.
+enum CommentStatus : int { CommentAbsent = 0, CommentPresent = 1, CommentDamaged = 2 };
+
 // Reads the comment of the archive at path. On success *text receives a new
 // NUL-terminated copy (free it with std::free) and *length its length in
 // bytes; otherwise both are left as they were.
-void readArchiveComment(const char* path, char** text, size_t* length);
+CommentStatus readArchiveComment(const char* path, char** text, size_t* length);
 
 // The comment of an archive opened with openArchive, as 8-bit text. True when
 // a non-empty comment was read.
