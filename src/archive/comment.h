@@ -16,7 +16,9 @@ enum CommentStatus : int { CommentAbsent = 0, CommentPresent = 1, CommentDamaged
 
 // Reads the comment of the archive at path. On success *text receives a new
 // NUL-terminated copy (free it with std::free) and *length its length in
-// bytes; otherwise both are left as they were.
+// bytes; otherwise both are left as they were. CommentDamaged: a "CMT" block
+// exists but its data cannot be read (header check, unknown method, encrypted
+// without a password, unpacking or CRC failure).
 CommentStatus readArchiveComment(const char* path, char** text, size_t* length);
 
 // The comment of an archive opened with openArchive, as 8-bit text. True when
