@@ -90,12 +90,7 @@ bool unpackServiceData(Archive& archive, GrowArray<uint8_t>* memory, File* file)
     return true;
 }
 
-namespace {
-
-// The comment and what became of it: absent (none, an empty one, or the
-// older form that is not decoded) or damaged (a "CMT" block whose data
-// cannot be read: header check, method, missing password, unpacking, CRC).
-CommentStatus readCommentText(Archive& archive, GrowArray<char>& comment) {
+CommentStatus readCommentWithStatus(Archive& archive, GrowArray<char>& comment) {
     comment.clear();
     if (!archive.hasComment) return CommentAbsent;
     SavedPosition saved(archive);
@@ -114,10 +109,8 @@ CommentStatus readCommentText(Archive& archive, GrowArray<char>& comment) {
     return comment.size() != 0 ? CommentPresent : CommentAbsent;
 }
 
-}  // namespace
-
 bool readComment(Archive& archive, GrowArray<char>& comment) {
-    return readCommentText(archive, comment) == CommentPresent;
+    return readCommentWithStatus(archive, comment) == CommentPresent;
 }
 
 CommentStatus readArchiveComment(const char* path, char** text, size_t* length) {
@@ -125,7 +118,7 @@ CommentStatus readArchiveComment(const char* path, char** text, size_t* length) 
     Archive archive;
     if (!archive.openArchive(path, nullptr)) return CommentAbsent;
     GrowArray<char> comment;
-    const CommentStatus status = readCommentText(archive, comment);
+    const CommentStatus status = readCommentWithStatus(archive, comment);
     if (status != CommentPresent) return status;
     *length = comment.size();
     char* copy = static_cast<char*>(std::malloc(comment.size() + 1));

@@ -25,6 +25,10 @@ CommentStatus readArchiveComment(const char* path, char** text, size_t* length);
 // a non-empty comment was read.
 bool readComment(Archive& archive, GrowArray<char>& comment);
 
+// readComment telling why there is no text: absent (none, an empty one, or
+// the older form that is not decoded) or damaged (as for readArchiveComment).
+CommentStatus readCommentWithStatus(Archive& archive, GrowArray<char>& comment);
+
 // Unpacks the data of the current service block into memory (when no file is
 // given) or into the file. True on success.
 bool unpackServiceData(Archive& archive, GrowArray<uint8_t>* memory, File* file);
