@@ -193,7 +193,11 @@ INT_PTR CALLBACK startDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     switch (message) {
     case WM_INITDIALOG:
         initialise(dialog);
-        return TRUE;
+        if (!runState().finished) return TRUE;
+        // Already finished (silent run with errors, damaged script): Close
+        // gets the focus, so the log is not shown all selected.
+        SetFocus(GetDlgItem(dialog, kInstallButton));
+        return FALSE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case kInstallButton:
