@@ -60,6 +60,8 @@ void stopOnDamagedComment(HWND dialog) {
     raiseError(ExitCrc);
     runState().finished = true;
     SetDlgItemTextA(dialog, kInstallButton, loadText(MsgClose));
+    enableControl(dialog, kBrowseButton, false);
+    enableControl(dialog, kDestinationField, false);
 }
 
 void initialise(HWND dialog) {
@@ -196,7 +198,7 @@ INT_PTR CALLBACK startDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         if (!runState().finished) return TRUE;
         // Already finished (silent run with errors, damaged script): Close
         // gets the focus, so the log is not shown all selected.
-        SetFocus(GetDlgItem(dialog, kInstallButton));
+        PostMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, kInstallButton)), TRUE);
         return FALSE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
