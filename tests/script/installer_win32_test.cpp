@@ -14,33 +14,14 @@
 #include <string>
 
 #include "platform/installer_services.h"
+#include "script/destination_fixture.h"
 #include "script/installer_actions.h"
 #include "script/recording_window.h"
 #include "script/script.h"
-#include "script/sfx_settings.h"
-#include "support/temp_dir.h"
 
 namespace {
 
-// A destination folder as the current directory, fresh settings.
-class InstallerWin32 : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previous = fs::current_path();
-        destination = temp.path / "dest";
-        fs::create_directories(destination);
-        fs::current_path(destination);
-        sfxSettings() = SfxSettings();
-        moduleState().commandTail[0] = 0;
-    }
-    void TearDown() override {
-        fs::current_path(previous);
-        sfxSettings() = SfxSettings();
-        moduleState().commandTail[0] = 0;
-    }
-    TempDir temp;
-    fs::path previous, destination;
-};
+using InstallerWin32 = DestinationTest;
 
 std::string readText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
