@@ -6,9 +6,12 @@
 #include "archive/archive.h"
 #include "driver/error_accounting.h"
 #include "driver/messages.h"
+#include "extract/archive_reports.h"
 #include "extract/extractor.h"
 #include "platform/charset.h"
+#include "platform/fs_ops.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 Extractor::~Extractor() {
     // The password must not outlive the run in memory.
@@ -50,16 +53,25 @@ int extractArchive(Extractor& extractor, ExtractOptions& options) {
     if (options.password[0] != 0) std::memcpy(extractor.password, options.password, sizeof extractor.password);
     Archive archive(extractor.password);
     const wchar_t* nameW = extractor.archiveNameW[0] != 0 ? extractor.archiveNameW : nullptr;
-    if (!archive.openWithReport(extractor.archiveName, nameW)) {
+    const bool opened = options.explainArchiveFailures ? archive.open(extractor.archiveName, nameW)
+                                                       : archive.openWithReport(extractor.archiveName, nameW);
+    if (!opened) {
+        if (options.explainArchiveFailures) reportCannotOpen(extractor.archiveName, lastSystemError());
         raiseError(ExitOpen);
         return 0;
     }
     if (!archive.identifyArchive(false)) {
-        if (options.reportUnknownFormat) reportError(nullptr, loadText(MsgUnknownFormat));
-        if (options.reportUnknownFormat || hasExtension(extractor.archiveName, "ulk")) raiseError(ExitWarning);
+        if (options.explainArchiveFailures) {
+            reportNotAnArchive(extractor.archiveName);
+            raiseError(ExitFatal);
+        } else if (hasExtension(extractor.archiveName, "ulk")) {
+            raiseError(ExitWarning);
+        }
         return 0;
     }
     if (!archive.isOpen()) return 0;
+    if (options.createDestination && options.destination[0] != 0)
+        createFolderPath(options.destination, options.destinationW[0] != 0 ? options.destinationW : nullptr, false);
 
     DataPipe& pipe = extractor.pipe;
     pipe.archiveLength = uint64_t(archive.length());
