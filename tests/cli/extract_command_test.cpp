@@ -88,7 +88,8 @@ TEST_F(ExtractCommand, ExtractsIntoTheDestinationAndTests) {
 
     Output t = ulk({"t", archive});
     EXPECT_EQ(t.code, 0);
-    EXPECT_EQ(t.out, "Testing top.txt\nTesting d/e/f.txt\nAll OK: 2 files, 7 bytes tested\n");
+    const std::string deep = fs::path("d/e/f.txt").make_preferred().string();
+    EXPECT_EQ(t.out, "Testing top.txt\nTesting " + deep + "\nAll OK: 2 files, 7 bytes tested\n");
 
     // Quiet: the summary stays, the entry lines go.
     Output quiet = ulk({"t", "-q", archive});
@@ -163,13 +164,15 @@ TEST_F(ExtractCommand, FilesThatAreNoArchiveAndMissingFilesAreReported) {
         EXPECT_EQ(junk.err, notes + ": The archive is either in unknown format or damaged\n") << args[0];
     }
     EXPECT_FALSE(fs::exists(dir / "out"));  // nothing is created before the archive opens
+    // The system's reason follows the name (its words differ between systems).
     const std::string absent = (dir / "absent.ulk").string();
     Output missing = ulk({"t", absent});
     EXPECT_EQ(missing.code, 6);
-    EXPECT_EQ(missing.err, "Cannot open " + absent + ": No such file or directory\n");
+    EXPECT_EQ(missing.err.rfind("Cannot open " + absent + ": ", 0), 0u) << missing.err;
+    EXPECT_GT(missing.err.size(), absent.size() + 15);
     Output folder = ulk({"l", dir.string()});
     EXPECT_EQ(folder.code, 6);
-    EXPECT_EQ(folder.err, "Cannot open " + dir.string() + ": Is a directory\n");
+    EXPECT_EQ(folder.err.rfind("Cannot open " + dir.string() + ": ", 0), 0u) << folder.err;
 }
 
 TEST_F(ExtractCommand, UsageErrorsAreFatalAndHelpIsNot) {
