@@ -10,7 +10,7 @@
 #include "cli/console_services.h"
 #include "cli/ulk_options.h"
 #include "driver/error_accounting.h"
-#include "extract/archive_reports.h"
+#include "cli/archive_reports.h"
 #include "pack/archive_writer.h"
 #include "pack/best_compressor.h"
 #include "pack/filter_compressor.h"

@@ -7,7 +7,6 @@
 #include "cli/ulk_options.h"
 #include "driver/error_accounting.h"
 #include "extract/extractor.h"
-#include "platform/fs_ops.h"
 #include "platform/paths.h"
 #include "platform/terminal.h"
 
@@ -26,7 +25,6 @@ bool setDestination(ExtractOptions& options, const std::string& folder) {
         options.destination[length] = kNativeSeparator;
         options.destination[length + 1] = 0;
     }
-    options.createDestination = true;
     return true;
 }
 
@@ -40,7 +38,6 @@ int runExtract(const ExtractCommandOptions& command) {
     // "never" is the console's answer, so that each kept file gets its line.
     options.overwriteMode = command.overwrite == "always" ? OverwriteAlways : OverwriteAsk;
     options.restoreSecurity = true;
-    options.explainArchiveFailures = true;
     if (command.passwordGiven) {
         if (command.password.size() >= sizeof options.password) {
             std::fprintf(stderr, "ulk: the password is longer than %zu characters\n", sizeof options.password - 1);
@@ -53,7 +50,7 @@ int runExtract(const ExtractCommandOptions& command) {
         return ExitFatal;
     }
 
-    ExtractTracker tracker(command.testOnly);
+    ExtractTracker tracker(command.testOnly, options.destination);
     options.observer = &tracker;
     ExtractConsoleSettings settings;
     settings.interactive = stdinIsTerminal();

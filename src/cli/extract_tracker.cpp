@@ -1,7 +1,23 @@
 #include "cli/extract_tracker.h"
 
 #include "archive/archive.h"
+#include "cli/archive_reports.h"
+#include "driver/error_accounting.h"
 #include "platform/fs_ops.h"
+
+void ExtractTracker::cannotOpen(const char* archiveName, uint32_t systemError) {
+    reportCannotOpen(archiveName, systemError);
+}
+
+// Scripts must see a failure here, not the warning code.
+void ExtractTracker::notAnArchive(const char* archiveName) {
+    reportNotAnArchive(archiveName);
+    raiseError(ExitFatal);
+}
+
+void ExtractTracker::archiveOpened() {
+    if (!destination.empty()) createFolderPath(destination.c_str(), nullptr, false);
+}
 
 void ExtractTracker::fileDone(const FileHeader& header, uint32_t storedAttributes, const char* name,
                               const wchar_t* nameW, bool intact) {

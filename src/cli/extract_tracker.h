@@ -1,6 +1,8 @@
 #pragma once
-// What ulk x and ulk t add to the extraction engine: counting what went
-// through for the summary, restoring Unix modes, and setting folder times
+// What ulk x and ulk t add to the extraction engine: archives that do not
+// open named with the reason, the destination made only for an archive that
+// opens, counting what went through for the summary, restoring Unix modes,
+// and setting folder times
 // (and modes) after the folders' contents are written, since writing a file
 // changes its folder's modification time.
 #include <cstdint>
@@ -17,8 +19,12 @@ struct RunTotals {
 
 class ExtractTracker : public ExtractObserver {
 public:
-    explicit ExtractTracker(bool testing) : testing(testing) {}
+    // destination: the folder made once the archive has opened ("" for none).
+    ExtractTracker(bool testing, const char* destination) : testing(testing), destination(destination) {}
 
+    void cannotOpen(const char* archiveName, uint32_t systemError) override;
+    void notAnArchive(const char* archiveName) override;
+    void archiveOpened() override;
     void fileDone(const FileHeader& header, uint32_t storedAttributes, const char* name, const wchar_t* nameW,
                   bool intact) override;
     bool takeFolder(const FileHeader& header, uint32_t storedAttributes, const char* name,
@@ -38,6 +44,7 @@ private:
         uint32_t mode;
     };
     bool testing;
+    std::string destination;
     RunTotals runTotals;
     std::vector<Folder> folders;
 };

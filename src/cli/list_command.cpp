@@ -13,7 +13,7 @@
 #include "cli/ulk_options.h"
 #include "driver/error_accounting.h"
 #include "driver/messages.h"
-#include "extract/archive_reports.h"
+#include "cli/archive_reports.h"
 #include "platform/charset.h"
 #include "platform/process.h"
 #include "platform/terminal.h"

@@ -14,6 +14,13 @@ struct FileHeader;
 // Unix mode is still there.
 struct ExtractObserver {
     virtual ~ExtractObserver() = default;
+    // The archive cannot be opened (systemError: the system's error value of
+    // the failed open) or is no archive: the observer reports it. The run
+    // raises 6 for the former; for the latter the observer picks the code.
+    virtual void cannotOpen(const char* archiveName, uint32_t systemError) = 0;
+    virtual void notAnArchive(const char* archiveName) = 0;
+    // The archive has opened; its entries follow.
+    virtual void archiveOpened() = 0;
     // A file entry went through whole; intact when its CRC matched. Called in
     // test runs too, and after the file's own times and attributes are set.
     virtual void fileDone(const FileHeader& header, uint32_t storedAttributes, const char* name,
@@ -40,14 +47,6 @@ struct ExtractOptions {
     char password[kPasswordCapacity] = {};
     int overwriteMode = OverwriteAsk;
     bool restoreSecurity = false;
-    // The module extracts from its own file and stays quiet when that holds no
-    // archive. The command-line tool names the archive and the system's reason
-    // when it cannot be opened, says when it is no archive and ends that with
-    // the fatal code.
-    bool explainArchiveFailures = false;
-    // Create the destination folder once the archive has opened (the module's
-    // destination exists before the run).
-    bool createDestination = false;
     ExtractObserver* observer = nullptr;
     bool setModificationTime = true;
     bool setCreationTime = false;

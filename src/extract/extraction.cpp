@@ -6,10 +6,8 @@
 #include "archive/archive.h"
 #include "driver/error_accounting.h"
 #include "driver/messages.h"
-#include "extract/archive_reports.h"
 #include "extract/extractor.h"
 #include "platform/charset.h"
-#include "platform/fs_ops.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -53,25 +51,24 @@ int extractArchive(Extractor& extractor, ExtractOptions& options) {
     if (options.password[0] != 0) std::memcpy(extractor.password, options.password, sizeof extractor.password);
     Archive archive(extractor.password);
     const wchar_t* nameW = extractor.archiveNameW[0] != 0 ? extractor.archiveNameW : nullptr;
-    const bool opened = options.explainArchiveFailures ? archive.open(extractor.archiveName, nameW)
-                                                       : archive.openWithReport(extractor.archiveName, nameW);
+    ExtractObserver* observer = options.observer;
+    const bool opened = observer != nullptr ? archive.open(extractor.archiveName, nameW)
+                                            : archive.openWithReport(extractor.archiveName, nameW);
     if (!opened) {
-        if (options.explainArchiveFailures) reportCannotOpen(extractor.archiveName, lastSystemError());
+        if (observer != nullptr) observer->cannotOpen(extractor.archiveName, lastSystemError());
         raiseError(ExitOpen);
         return 0;
     }
     if (!archive.identifyArchive(false)) {
-        if (options.explainArchiveFailures) {
-            reportNotAnArchive(extractor.archiveName);
-            raiseError(ExitFatal);
-        } else if (hasExtension(extractor.archiveName, "ulk")) {
+        // The module stays quiet when its own file holds no archive.
+        if (observer != nullptr)
+            observer->notAnArchive(extractor.archiveName);
+        else if (hasExtension(extractor.archiveName, "ulk"))
             raiseError(ExitWarning);
-        }
         return 0;
     }
     if (!archive.isOpen()) return 0;
-    if (options.createDestination && options.destination[0] != 0)
-        createFolderPath(options.destination, options.destinationW[0] != 0 ? options.destinationW : nullptr, false);
+    if (observer != nullptr) observer->archiveOpened();
 
     DataPipe& pipe = extractor.pipe;
     pipe.archiveLength = uint64_t(archive.length());

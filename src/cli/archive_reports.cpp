@@ -1,4 +1,4 @@
-#include "extract/archive_reports.h"
+#include "cli/archive_reports.h"
 
 #include <cstdio>
 
