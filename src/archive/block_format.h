@@ -65,6 +65,11 @@ constexpr int kNameCapacity = 1024;
 constexpr int kNameFieldLimit = 4095;
 constexpr int kPasswordCapacity = 128;
 
+// Host systems 0 to 2 keep DOS-style attributes; the tool writes 2 on Windows
+// and 3 on Unix-like systems, whose attributes are the whole Unix mode.
+constexpr uint8_t HostWindows = 2;
+constexpr uint8_t HostUnix = 3;
+
 constexpr uint8_t MethodStored = 0x30;
 // The highest method byte; the PPM coder always writes it.
 constexpr uint8_t MethodBest = 0x35;

@@ -10,12 +10,14 @@
 #include "cli/console_services.h"
 #include "cli/ulk_options.h"
 #include "driver/error_accounting.h"
+#include "cli/archive_reports.h"
 #include "pack/archive_writer.h"
 #include "pack/best_compressor.h"
 #include "pack/filter_compressor.h"
 #include "pack/ppm_encoder.h"
 #include "platform/file.h"
 #include "platform/fs_ops.h"
+#include "platform/process.h"
 #include "platform/terminal.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +26,10 @@ namespace {
 
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     File file;
-    if (!file.openWithReport(path.c_str(), nullptr)) return false;
+    if (!file.open(path.c_str(), nullptr)) {
+        reportCannotOpen(path.c_str(), lastSystemError());
+        return false;
+    }
     const int64_t size = file.length();
     out.resize(static_cast<size_t>(size));
     int64_t done = 0;
@@ -77,16 +82,33 @@ std::unique_ptr<EntryCompressor> makeCompressor(const AddOptions& options) {
     return std::make_unique<FilteringLzCompressor>(lz, options.filters != "none");
 }
 
-int addAll(const AddOptions& options) {
+// Unix-like systems record the whole mode (host system 3); Windows its
+// attributes (host system 2). The module on Windows gives entries of host 3
+// plain attributes; ulk restores the mode.
+void recordAttributes(const std::string& path, const FoundEntry& found, WriterEntry& entry) {
+    uint32_t mode = 0;
+    if (readUnixMode(path.c_str(), nullptr, mode)) {
+        entry.hostSystem = HostUnix;
+        entry.attributes = mode;
+    } else {
+        entry.hostSystem = HostWindows;
+        entry.attributes = found.attributes;
+    }
+}
+
+int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& written) {
     std::vector<Source> sources;
     for (const std::string& argument : options.paths) {
         fs::path path(argument);
         while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
         const std::u8string base = path.filename().u8string();
         std::error_code error;
-        if (base.empty() || !fs::exists(path, error)) {
-            openFailed(argument.c_str());
+        const fs::file_status status = fs::status(path, error);
+        if (base.empty() || !fs::exists(status)) {
+            if (!error) error = std::make_error_code(std::errc::no_such_file_or_directory);
+            reportCannotOpen(argument.c_str(), error.message().c_str());
             raiseError(ExitOpen);
+            leftOut.push_back(argument);
             continue;
         }
         collect(path, std::string(base.begin(), base.end()), sources);
@@ -110,32 +132,35 @@ int addAll(const AddOptions& options) {
     for (const Source& source : sources) {
         FoundEntry found;
         if (!findOne(source.path.c_str(), nullptr, found)) {
-            openFailed(source.path.c_str());
+            reportCannotOpen(source.path.c_str(), lastSystemError());
             raiseError(ExitOpen);
+            leftOut.push_back(source.path);
             continue;
         }
         WriterEntry entry;
         entry.name = source.name;
         entry.isDirectory = found.isFolder;
-        entry.attributes = found.attributes;
+        recordAttributes(source.path, found, entry);
         entry.mtime = found.modificationTime;
         entry.precision.mtime = 3;
         std::vector<uint8_t> data;
         if (!entry.isDirectory) {
             if (!readWholeFile(source.path, data)) {
                 raiseError(ExitOpen);
+                leftOut.push_back(source.path);
                 continue;
             }
             entry.data = data.data();
             entry.size = data.size();
         }
-        writeLine("Adding %s", source.name.c_str());
+        if (!options.quiet) writeLine("Adding %s", source.name.c_str());
         if (!writer.add(entry)) {
             std::fprintf(stderr, "ulk: the volume size is too small for %s\n", source.name.c_str());
             return ExitFatal;
         }
     }
-    return writer.finish() ? exitCode() : ExitWrite;
+    written = writer.finish();
+    return written ? exitCode() : ExitWrite;
 }
 
 }  // namespace
@@ -148,8 +173,17 @@ int runAdd(const AddOptions& options) {
     ConsoleServices console(false, stdoutIsTerminal());
     setUserServices(&console);
     beginRun();
-    const int code = addAll(options);
-    raiseError(code);
+    std::vector<std::string> leftOut;
+    bool written = false;
+    raiseError(addAll(options, leftOut, written));
+    // Like tar: the archive holds what could be read, and the end says what is missing.
+    std::string names;
+    for (const std::string& name : leftOut) names += (names.empty() ? "" : ", ") + name;
+    if (!written)
+        std::fprintf(stderr, "ulk: %s was not written\n", options.archive.c_str());
+    else if (!leftOut.empty())
+        std::fprintf(stderr, "ulk: %s was written without %zu input%s that could not be read: %s\n",
+                     options.archive.c_str(), leftOut.size(), leftOut.size() == 1 ? "" : "s", names.c_str());
     setUserServices(nullptr);
     return exitCode();
 }

@@ -2,25 +2,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/console_services.h"
+#include "cli/extract_console.h"
+#include "cli/extract_tracker.h"
 #include "cli/ulk_options.h"
 #include "driver/error_accounting.h"
 #include "extract/extractor.h"
-#include "platform/fs_ops.h"
 #include "platform/paths.h"
 #include "platform/terminal.h"
 
 namespace {
 
-int overwriteModeOf(const std::string& text) {
-    if (text == "always") return OverwriteAlways;
-    if (text == "never") return OverwriteNever;
-    return OverwriteAsk;
-}
-
 // The destination as a prefix of every entry name: "" for the current
-// folder, otherwise the folder with one trailing separator. It is created
-// when missing.
+// folder, otherwise the folder with one trailing separator. The run creates
+// it once the archive has opened.
 bool setDestination(ExtractOptions& options, const std::string& folder) {
     if (folder.empty() || folder == ".") return true;
     if (folder.size() + 2 > sizeof options.destination) return false;
@@ -31,7 +25,6 @@ bool setDestination(ExtractOptions& options, const std::string& folder) {
         options.destination[length] = kNativeSeparator;
         options.destination[length + 1] = 0;
     }
-    createFolderPath(options.destination, nullptr, false);
     return true;
 }
 
@@ -42,9 +35,9 @@ int runExtract(const ExtractCommandOptions& command) {
     options.command = command.testOnly ? 'T' : 'X';
     options.fileMasks.addString("*");
     options.archiveNames.addString(command.archive.c_str());
-    options.overwriteMode = overwriteModeOf(command.overwrite);
+    // "never" is the console's answer, so that each kept file gets its line.
+    options.overwriteMode = command.overwrite == "always" ? OverwriteAlways : OverwriteAsk;
     options.restoreSecurity = true;
-    options.reportUnknownFormat = true;
     if (command.passwordGiven) {
         if (command.password.size() >= sizeof options.password) {
             std::fprintf(stderr, "ulk: the password is longer than %zu characters\n", sizeof options.password - 1);
@@ -57,11 +50,20 @@ int runExtract(const ExtractCommandOptions& command) {
         return ExitFatal;
     }
 
-    ConsoleServices console(stdinIsTerminal(), stdoutIsTerminal());
+    ExtractTracker tracker(command.testOnly, options.destination);
+    options.observer = &tracker;
+    ExtractConsoleSettings settings;
+    settings.interactive = stdinIsTerminal();
+    settings.progress = stdoutIsTerminal();
+    settings.testing = command.testOnly;
+    settings.quiet = command.quiet;
+    settings.keepExisting = command.overwrite == "never";
+    ExtractConsole console(settings, tracker);
     setUserServices(&console);
     installInterruptHandler();
     runExtractionWith(options);
-    console.finishProgress();
+    tracker.finishFolders();
+    console.finish();
     setUserServices(nullptr);
     return exitCode();
 }

@@ -14,7 +14,9 @@
 #include "cli/ulk_options.h"
 #include "driver/error_accounting.h"
 #include "driver/messages.h"
+#include "cli/archive_reports.h"
 #include "platform/charset.h"
+#include "platform/process.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -24,7 +26,8 @@ struct ListedEntry {
     uint64_t size = 0;
     uint64_t packed = 0;
     std::string mtime;
-    uint32_t attributes = 0;
+    uint32_t attributes = 0;  // as stored, before normalisation
+    uint8_t hostSystem = 0;
     uint8_t method = 0;
     bool dir = false, encrypted = false, solid = false, split = false;
 };
@@ -83,14 +86,47 @@ std::string isoTime(const TimeValue& t) {
     return text;
 }
 
+// The method byte is the compression level the entry was made with.
 std::string methodName(uint8_t method) {
-    if (method == 0x30) return "store";
+    static const char* const names[] = {"store", "fastest", "fast", "normal", "good", "best"};
+    if (method >= MethodStored && method <= MethodBest) return names[method - MethodStored];
     char text[8];
-    if (method > 0x30 && method <= 0x35)
-        std::snprintf(text, sizeof text, "m%d", method - 0x30);
-    else
-        std::snprintf(text, sizeof text, "0x%02X", method);
+    std::snprintf(text, sizeof text, "0x%02X", method);
     return text;
+}
+
+int methodLevel(uint8_t method) {
+    return method >= MethodStored && method <= MethodBest ? method - MethodStored : -1;
+}
+
+std::string methodColumn(uint8_t method) {
+    const int level = methodLevel(method);
+    return level > 0 ? methodName(method) + ":" + std::to_string(level) : methodName(method);
+}
+
+// Unix entries show their mode as ls does; the others their DOS-style
+// attributes: folder, read-only, hidden, system, archive.
+std::string attributeText(const ListedEntry& e) {
+    if (e.hostSystem == HostUnix) {
+        std::string text = e.dir ? "d" : (e.attributes & 0170000) == 0120000 ? "l" : "-";
+        const char* letters = "rwxrwxrwx";
+        for (int bit = 0; bit < 9; bit++) text += (e.attributes >> (8 - bit)) & 1 ? letters[bit] : '-';
+        return text;
+    }
+    if (e.hostSystem > HostUnix) return e.dir ? "D...." : "....A";
+    const uint32_t a = e.attributes;
+    return {e.dir || (a & 0x10) ? 'D' : '.', a & 0x01 ? 'R' : '.', a & 0x02 ? 'H' : '.', a & 0x04 ? 'S' : '.',
+            a & 0x20 ? 'A' : '.'};
+}
+
+const char* hostName(uint8_t host) {
+    switch (host) {
+    case 0: return "msdos";
+    case 1: return "os2";
+    case 2: return "windows";
+    case 3: return "unix";
+    default: return "other";
+    }
 }
 
 // Walks the archive and its further volumes.
@@ -104,13 +140,13 @@ void collectEntries(Archive& archive, std::vector<ListedEntry>& entries) {
             if ((h.flags & FileSplitBefore) && !entries.empty()) {
                 entries.back().packed += h.packedSize;
             } else {
-                h.normaliseAttributes();
                 ListedEntry e;
                 e.name = entryName(h);
                 e.size = h.unpackedSize;
                 e.packed = h.packedSize;
                 e.mtime = isoTime(h.mtime);
                 e.attributes = h.hostAttributes;
+                e.hostSystem = h.hostSystem;
                 e.method = h.method;
                 e.dir = h.isDirectory();
                 e.encrypted = (h.flags & FileEncrypted) != 0;
@@ -127,15 +163,51 @@ void collectEntries(Archive& archive, std::vector<ListedEntry>& entries) {
     }
 }
 
-void printTable(const std::vector<ListedEntry>& entries) {
-    std::printf("%-10s %12s %12s  %-19s  %-5s %-4s  %s\n", "Attributes", "Size", "Packed", "Modified", "Meth", "Flag",
-                "Name");
-    for (const ListedEntry& e : entries) {
-        char flags[5] = {e.dir ? 'D' : '.', e.encrypted ? '*' : '.', e.solid ? 'S' : '.', e.split ? 'V' : '.', 0};
-        std::printf("0x%08X %12llu %12llu  %-19s  %-5s %-4s  %s\n", e.attributes,
-                    static_cast<unsigned long long>(e.size), static_cast<unsigned long long>(e.packed),
-                    e.mtime.substr(0, 19).c_str(), methodName(e.method).c_str(), flags, e.name.c_str());
+// In a solid run every entry continues the one before, so a packed size
+// belongs to the run more than to its entry: the run's first file shows the
+// packed size of the whole run and the others leave the column empty, as do
+// folders, which carry no data.
+std::vector<std::string> packedColumn(const std::vector<ListedEntry>& entries) {
+    std::vector<std::string> column(entries.size());
+    const size_t none = entries.size();
+    size_t runStart = none;
+    uint64_t runPacked = 0;
+    auto closeRun = [&] {
+        if (runStart != none) column[runStart] = std::to_string(runPacked);
+    };
+    for (size_t i = 0; i < entries.size(); i++) {
+        if (entries[i].dir) continue;
+        if (!entries[i].solid || runStart == none) {
+            closeRun();
+            runStart = i;
+            runPacked = 0;
+        }
+        runPacked += entries[i].packed;
     }
+    closeRun();
+    return column;
+}
+
+void printTable(const std::vector<ListedEntry>& entries) {
+    std::printf("%-10s %12s %12s  %-19s  %-9s %-4s  %s\n", "Attributes", "Size", "Packed", "Modified", "Method",
+                "Flag", "Name");
+    const std::vector<std::string> packed = packedColumn(entries);
+    uint64_t totalSize = 0, totalPacked = 0, files = 0, folders = 0;
+    for (size_t i = 0; i < entries.size(); i++) {
+        const ListedEntry& e = entries[i];
+        char flags[5] = {e.dir ? 'D' : '.', e.encrypted ? '*' : '.', e.solid ? 'S' : '.', e.split ? 'V' : '.', 0};
+        std::printf("%-10s %12llu %12s  %-19s  %-9s %-4s  %s\n", attributeText(e).c_str(),
+                    static_cast<unsigned long long>(e.size), packed[i].c_str(), e.mtime.substr(0, 19).c_str(),
+                    e.dir ? "" : methodColumn(e.method).c_str(), flags, e.name.c_str());
+        totalSize += e.size;
+        totalPacked += e.packed;
+        (e.dir ? folders : files)++;
+    }
+    std::printf("%-10s %12s %12s\n", "", "------------", "------------");
+    std::printf("%-10s %12llu %12llu  %llu %s, %llu %s\n", "", static_cast<unsigned long long>(totalSize),
+                static_cast<unsigned long long>(totalPacked), static_cast<unsigned long long>(files),
+                files == 1 ? "file" : "files", static_cast<unsigned long long>(folders),
+                folders == 1 ? "folder" : "folders");
 }
 
 void printJson(const std::vector<ListedEntry>& entries, const std::string* comment) {
@@ -146,11 +218,13 @@ void printJson(const std::vector<ListedEntry>& entries, const std::string* comme
                          {"packed", e.packed},
                          {"mtime", e.mtime},
                          {"attributes", e.attributes},
+                         {"host", hostName(e.hostSystem)},
                          {"dir", e.dir},
                          {"encrypted", e.encrypted},
                          {"solid", e.solid},
                          {"split", e.split},
-                         {"method", methodName(e.method)}});
+                         {"method", methodName(e.method)},
+                         {"level", methodLevel(e.method)}});
     }
     nlohmann::json listing = {{"entries", array}, {"comment", nullptr}};
     if (comment != nullptr) listing["comment"] = *comment;
@@ -215,12 +289,11 @@ int runList(const ListOptions& options) {
     {
         Archive archive(password);
         if (!archive.open(options.archive.c_str(), nullptr)) {
-            openFailed(options.archive.c_str());
+            reportCannotOpen(options.archive.c_str(), lastSystemError());
             raiseError(ExitOpen);
         } else if (!archive.identifyArchive(false)) {
-            // Not an archive: a listing that finds nothing has not succeeded.
-            if (archive.isOpen()) reportError(nullptr, loadText(MsgUnknownFormat));
-            raiseError(ExitWarning);
+            if (archive.isOpen()) reportNotAnArchive(options.archive.c_str());
+            raiseError(ExitFatal);
         } else {
             identified = true;
             comment = readListedComment(archive);

@@ -30,31 +30,43 @@ int runUlkCommand(int argc, char** argv) {
     CLI::App app{"ulk: list, test, extract and create ULK archives and self-extracting installers"};
     app.set_version_flag("--version", kVersion);
     app.require_subcommand(1);
+    app.footer(
+        "Exit codes: 0 success, 1 warning (the run finished, something was wrong), 2 fatal (bad usage, not an "
+        "archive, read error), 3 CRC or damage, 5 write error, 6 cannot open (an archive or, for a, an input), "
+        "8 out of memory, 9 cannot create, 255 interrupted.");
 
     ListOptions list;
     auto* l = app.add_subcommand("l", "List the entries of an archive");
-    l->add_option("ARCHIVE", list.archive, "Archive, self-extractor or first volume")->required();
+    const char* archiveHelp = "Archive, self-extractor or first volume";
+    l->add_option("ARCHIVE", list.archive, archiveHelp)->required();
     l->add_option("-p,--password", list.password, "Password for encrypted headers");
     l->add_flag("--json", list.json, "Print a JSON array of entries");
 
     ExtractCommandOptions test;
     test.testOnly = true;
     auto* t = app.add_subcommand("t", "Test every entry: decompress and check CRCs, write nothing");
-    t->add_option("ARCHIVE", test.archive)->required();
+    t->add_option("ARCHIVE", test.archive, archiveHelp)->required();
     t->add_option("-p,--password", test.password, "Password");
+    t->add_flag("-q,--quiet", test.quiet, "No line per entry and no progress; errors and the summary stay");
 
     ExtractCommandOptions extract;
     auto* x = app.add_subcommand("x", "Extract with full paths");
-    x->add_option("ARCHIVE", extract.archive)->required();
-    x->add_option("-C,--directory", extract.destination, "Destination folder (default: current)");
+    x->add_option("ARCHIVE", extract.archive, archiveHelp)->required();
+    x->add_option("-C,--directory", extract.destination,
+                  "Destination folder (default: current; created once the archive has opened)");
     x->add_option("-p,--password", extract.password, "Password");
-    x->add_option("--overwrite", extract.overwrite, "Existing files: always, never or ask")
+    x->add_option("--overwrite", extract.overwrite,
+                  "Existing files: always, never or ask (default: ask on a terminal; without one they are kept "
+                  "and each is reported as \"skipped, exists\")")
         ->check(CLI::IsMember({"always", "never", "ask"}));
+    x->add_flag("-q,--quiet", extract.quiet, "No line per entry and no progress; errors and the summary stay");
 
     AddOptions add;
     std::string volumeSize;
     auto* a = app.add_subcommand("a", "Create an archive or, with --sfx, a self-extracting installer");
-    a->add_option("ARCHIVE", add.archive)->required();
+    a->add_option("ARCHIVE", add.archive,
+                  "Archive to create (with --volume-size the volumes are named after it)")
+        ->required();
     a->add_option("PATH", add.paths, "Files and folders to add")->required();
     a->add_option("-m,--method", add.method, "store, lz, ppm or best")
         ->check(CLI::IsMember({"store", "lz", "ppm", "best"}));
@@ -69,6 +81,7 @@ int runUlkCommand(int argc, char** argv) {
     a->add_flag("--solid", add.solid, "Solid archive");
     a->add_option("--comment-file", add.commentFile, "Archive comment (the installer script)");
     a->add_option("--sfx", add.sfxModule, "Self-extractor module to put in front of the archive");
+    a->add_flag("-q,--quiet", add.quiet, "No line per added file");
 
     ScriptCheckOptions scriptCheck;
     auto* check = app.add_subcommand("script-check", "Show what each line of an installer script does");

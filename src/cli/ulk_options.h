@@ -18,6 +18,7 @@ struct ExtractCommandOptions {
     bool passwordGiven = false;
     std::string overwrite = "ask";  // always | never | ask
     bool testOnly = false;          // ulk t
+    bool quiet = false;             // no entry lines or progress
 };
 
 struct AddOptions {
@@ -35,6 +36,7 @@ struct AddOptions {
     bool solid = false;
     std::string commentFile;
     std::string sfxModule;
+    bool quiet = false;  // no "Adding" lines
 };
 
 struct ScriptCheckOptions {

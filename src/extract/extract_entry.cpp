@@ -93,7 +93,8 @@ void cannotCreate(const char* name) {
 }
 
 // Step F1: a folder entry.
-void extractFolder(Extractor& extractor, const ExtractOptions& options, FileHeader& header) {
+void extractFolder(Extractor& extractor, const ExtractOptions& options, FileHeader& header,
+                   uint32_t storedAttributes) {
     extractor.extractedCount++;
     if (options.testMode()) return;
     const char* name = extractor.destName;
@@ -121,10 +122,11 @@ void extractFolder(Extractor& extractor, const ExtractOptions& options, FileHead
         reportError(nullptr, loadText(MsgCannotCreateFolder), name);
         raiseError(ExitCreate);
     }
-    if (extractor.lastExtracted)
-        setFolderTimes(name, options.setModificationTime ? &header.mtime : nullptr,
-                       options.setCreationTime ? &header.ctime : nullptr,
-                       options.setAccessTime ? &header.atime : nullptr);
+    if (!extractor.lastExtracted) return;
+    if (options.observer != nullptr && options.observer->takeFolder(header, storedAttributes, name, nameW)) return;
+    setFolderTimes(name, options.setModificationTime ? &header.mtime : nullptr,
+                   options.setCreationTime ? &header.ctime : nullptr,
+                   options.setAccessTime ? &header.atime : nullptr);
 }
 
 // Step F2.1: the output file, with one retry under a repaired name.
@@ -205,6 +207,7 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
         return true;
     }
     if ((header.flags & FileVersion) && !exact) selected = false;
+    const uint32_t storedAttributes = header.hostAttributes;
     header.normaliseAttributes();
     pipe.nextVolumeNeeded = (header.flags & FileSplitAfter) != 0;
     pipe.volumeMissing = false;
@@ -253,7 +256,7 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
 
         if (header.isDirectory()) {
             // F1: folders carry no data; their position is the next block.
-            if (extract) extractFolder(extractor, options, header);
+            if (extract) extractFolder(extractor, options, header, storedAttributes);
             archive.skipToNextBlock();
             return true;
         }
@@ -310,6 +313,9 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
                 output.setAttr(header.hostAttributes);
                 extractor.lastExtracted = true;
             }
+            if (!solidSkip && options.observer != nullptr)
+                options.observer->fileDone(header, storedAttributes, extractor.destName,
+                                           wideOrNull(extractor.destNameW), !broken);
         }
         // A broken or unfinished output is still open here and goes with the object.
     }

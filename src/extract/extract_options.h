@@ -1,8 +1,35 @@
 #pragma once
 // What one extraction run does: which archives, which entries, where to, and
 // how existing files and stored times are treated.
+#include <cstdint>
+
 #include "archive/block_format.h"
 #include "extract/string_list.h"
+
+struct FileHeader;
+
+// Hooks through which the command-line tool follows and finishes a run; the
+// module runs without them. Names are the output paths (the wide one may be
+// nullptr); storedAttributes are the header's before normalisation, so that a
+// Unix mode is still there.
+struct ExtractObserver {
+    virtual ~ExtractObserver() = default;
+    // The archive cannot be opened (systemError: the system's error value of
+    // the failed open) or is no archive: the observer reports it. The run
+    // raises 6 for the former; for the latter the observer picks the code.
+    virtual void cannotOpen(const char* archiveName, uint32_t systemError) = 0;
+    virtual void notAnArchive(const char* archiveName) = 0;
+    // The archive has opened; its entries follow.
+    virtual void archiveOpened() = 0;
+    // A file entry went through whole; intact when its CRC matched. Called in
+    // test runs too, and after the file's own times and attributes are set.
+    virtual void fileDone(const FileHeader& header, uint32_t storedAttributes, const char* name,
+                          const wchar_t* nameW, bool intact) = 0;
+    // A folder entry was created or found. True when the observer sets its
+    // times itself (after the folder's contents are written).
+    virtual bool takeFolder(const FileHeader& header, uint32_t storedAttributes, const char* name,
+                            const wchar_t* nameW) = 0;
+};
 
 // How an existing output file is treated.
 enum OverwriteMode : int {
@@ -20,9 +47,7 @@ struct ExtractOptions {
     char password[kPasswordCapacity] = {};
     int overwriteMode = OverwriteAsk;
     bool restoreSecurity = false;
-    // The module extracts from its own file and stays quiet when that holds no
-    // archive; the command-line tool says so and ends with a warning.
-    bool reportUnknownFormat = false;
+    ExtractObserver* observer = nullptr;
     bool setModificationTime = true;
     bool setCreationTime = false;
     bool setAccessTime = false;

@@ -9,6 +9,7 @@
 #include "extract/extractor.h"
 #include "platform/charset.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 Extractor::~Extractor() {
     // The password must not outlive the run in memory.
@@ -50,16 +51,24 @@ int extractArchive(Extractor& extractor, ExtractOptions& options) {
     if (options.password[0] != 0) std::memcpy(extractor.password, options.password, sizeof extractor.password);
     Archive archive(extractor.password);
     const wchar_t* nameW = extractor.archiveNameW[0] != 0 ? extractor.archiveNameW : nullptr;
-    if (!archive.openWithReport(extractor.archiveName, nameW)) {
+    ExtractObserver* observer = options.observer;
+    const bool opened = observer != nullptr ? archive.open(extractor.archiveName, nameW)
+                                            : archive.openWithReport(extractor.archiveName, nameW);
+    if (!opened) {
+        if (observer != nullptr) observer->cannotOpen(extractor.archiveName, lastSystemError());
         raiseError(ExitOpen);
         return 0;
     }
     if (!archive.identifyArchive(false)) {
-        if (options.reportUnknownFormat) reportError(nullptr, loadText(MsgUnknownFormat));
-        if (options.reportUnknownFormat || hasExtension(extractor.archiveName, "ulk")) raiseError(ExitWarning);
+        // The module stays quiet when its own file holds no archive.
+        if (observer != nullptr)
+            observer->notAnArchive(extractor.archiveName);
+        else if (hasExtension(extractor.archiveName, "ulk"))
+            raiseError(ExitWarning);
         return 0;
     }
     if (!archive.isOpen()) return 0;
+    if (observer != nullptr) observer->archiveOpened();
 
     DataPipe& pipe = extractor.pipe;
     pipe.archiveLength = uint64_t(archive.length());

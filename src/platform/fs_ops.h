@@ -72,6 +72,13 @@ inline bool isFolderAttributes(uint32_t attributes) {
     return attributes != kInvalidAttributes && (attributes & kAttrFolder) != 0;
 }
 bool removeFile(const char* name, const wchar_t* nameW);
+// Unix modes, for archives made on and extracted to Unix-like systems.
+// readUnixMode gives the whole mode (file type and permission bits) where the
+// system has one, false elsewhere. setUnixMode applies the permission bits
+// 0777 only (set-id and sticky bits are never restored); on Windows a file
+// whose owner may not write it becomes read-only and nothing else changes.
+bool readUnixMode(const char* name, const wchar_t* nameW, uint32_t& mode);
+bool setUnixMode(const char* name, const wchar_t* nameW, uint32_t mode);
 // The absolute form of source into destination (1024 bytes); the source
 // unchanged when the system cannot give it. The buffers may be the same.
 void makeFullPath(const char* source, char* destination);

@@ -1,12 +1,16 @@
 #pragma once
 // Process-level services: ending the process and keeping the system's
 // last-error value across a report.
+#include <cstddef>
 #include <cstdint>
 
 [[noreturn]] void exitProcess(int code);
 
 uint32_t lastSystemError();
 void setLastSystemError(uint32_t value);
+// The system's own words for an error value (without a final period or line
+// end), for messages that say why something failed.
+void describeSystemError(uint32_t value, char* text, size_t size);
 
 // Saves the last-error value and restores it on release when it was not 0.
 class SavedLastError {

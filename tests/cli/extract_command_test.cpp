@@ -64,9 +64,16 @@ TEST_F(ExtractCommand, ExtractsIntoTheDestinationAndTests) {
     EXPECT_NE(x.out.find("Extracting top.txt\n"), std::string::npos);
     EXPECT_EQ(x.err, "");
 
+    EXPECT_NE(x.out.find("\nAll OK: 2 files, 7 bytes extracted\n"), std::string::npos) << x.out;
+
     Output t = ulk({"t", archive});
     EXPECT_EQ(t.code, 0);
-    EXPECT_EQ(t.out, x.out);
+    const std::string deep = fs::path("d/e/f.txt").make_preferred().string();
+    EXPECT_EQ(t.out, "Testing top.txt\nTesting " + deep + "\nAll OK: 2 files, 7 bytes tested\n");
+
+    // Quiet: the summary stays, the entry lines go.
+    Output quiet = ulk({"t", "-q", archive});
+    EXPECT_EQ(quiet.out, "All OK: 2 files, 7 bytes tested\n");
 }
 
 TEST_F(ExtractCommand, TestAndExtractAgreeOnDamage) {
@@ -81,7 +88,8 @@ TEST_F(ExtractCommand, TestAndExtractAgreeOnDamage) {
     EXPECT_EQ(t.code, 3);
     EXPECT_EQ(x.err, "CRC failed in one.txt\n");
     EXPECT_EQ(t.err, x.err);
-    EXPECT_EQ(t.out, x.out);
+    EXPECT_EQ(t.out, "Testing one.txt\nTesting two.txt\n1 file, 2 bytes tested, 1 error\n");
+    EXPECT_EQ(x.out, "Extracting one.txt\nExtracting two.txt\n1 file, 2 bytes extracted, 1 error\n");
     EXPECT_FALSE(fs::exists(dir / "out/one.txt"));
     EXPECT_EQ(slurp(dir / "out/two.txt"), "ok");
 }
@@ -118,21 +126,33 @@ TEST_F(ExtractCommand, OverwriteModes) {
         EXPECT_EQ(x.code, c.code) << c.mode;
         EXPECT_EQ(x.err, "") << c.mode;
         EXPECT_EQ(slurp(dir / "out/f.txt"), c.result) << c.mode;
+        if (c.code != 0) {
+            EXPECT_EQ(x.out, "f.txt: skipped, exists\n0 files, 0 bytes extracted, 1 existing file kept\n") << c.mode;
+        }
         fs::permissions(dir / "out/f.txt", fs::perms::owner_all);
     }
 }
 
 TEST_F(ExtractCommand, FilesThatAreNoArchiveAndMissingFilesAreReported) {
     std::ofstream(dir / "notes.txt") << "plain text, no archive in here";
-    for (auto args : {std::vector<std::string>{"t"}, std::vector<std::string>{"x", "-C", (dir / "out").string()}}) {
-        args.push_back((dir / "notes.txt").string());
+    const std::string notes = (dir / "notes.txt").string();
+    for (auto args : {std::vector<std::string>{"t"}, std::vector<std::string>{"x", "-C", (dir / "out").string()},
+                      std::vector<std::string>{"l"}}) {
+        args.push_back(notes);
         Output junk = ulk(args);
-        EXPECT_EQ(junk.code, 1) << args[0];
-        EXPECT_EQ(junk.err, "The archive is either in unknown format or damaged\n") << args[0];
+        EXPECT_EQ(junk.code, 2) << args[0];
+        EXPECT_EQ(junk.err, notes + ": The archive is either in unknown format or damaged\n") << args[0];
     }
-    Output missing = ulk({"t", (dir / "absent.ulk").string()});
+    EXPECT_FALSE(fs::exists(dir / "out"));  // nothing is created before the archive opens
+    // The system's reason follows the name (its words differ between systems).
+    const std::string absent = (dir / "absent.ulk").string();
+    Output missing = ulk({"t", absent});
     EXPECT_EQ(missing.code, 6);
-    EXPECT_NE(missing.err.find("Cannot open"), std::string::npos);
+    EXPECT_EQ(missing.err.rfind("Cannot open " + absent + ": ", 0), 0u) << missing.err;
+    EXPECT_GT(missing.err.size(), absent.size() + 15);
+    Output folder = ulk({"l", dir.string()});
+    EXPECT_EQ(folder.code, 6);
+    EXPECT_EQ(folder.err.rfind("Cannot open " + dir.string() + ": ", 0), 0u) << folder.err;
 }
 
 TEST_F(ExtractCommand, UsageErrorsAreFatalAndHelpIsNot) {

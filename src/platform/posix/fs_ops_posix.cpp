@@ -183,6 +183,19 @@ bool setAttributes(const char* name, const wchar_t* nameW, uint32_t attributes) 
     return chmod(path, mode) == 0;
 }
 
+bool readUnixMode(const char* name, const wchar_t* nameW, uint32_t& mode) {
+    char buffer[kSystemNameSize];
+    struct stat st {};
+    if (stat(systemName(name, nameW, buffer, sizeof buffer), &st) != 0) return false;
+    mode = st.st_mode;
+    return true;
+}
+
+bool setUnixMode(const char* name, const wchar_t* nameW, uint32_t mode) {
+    char buffer[kSystemNameSize];
+    return chmod(systemName(name, nameW, buffer, sizeof buffer), static_cast<mode_t>(mode & 0777)) == 0;
+}
+
 bool removeFile(const char* name, const wchar_t* nameW) {
     char buffer[kSystemNameSize];
     return unlink(systemName(name, nameW, buffer, sizeof buffer)) == 0;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/clock.h"
@@ -14,6 +15,11 @@ void exitProcess(int code) {
 
 uint32_t lastSystemError() { return static_cast<uint32_t>(errno); }
 void setLastSystemError(uint32_t value) { errno = static_cast<int>(value); }
+
+void describeSystemError(uint32_t value, char* text, size_t size) {
+    if (size == 0) return;
+    std::snprintf(text, size, "%s", std::strerror(static_cast<int>(value)));
+}
 
 uint32_t tickCountMs() {
     timespec now{};

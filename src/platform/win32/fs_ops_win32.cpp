@@ -178,6 +178,15 @@ bool setAttributes(const char* name, const wchar_t* nameW, uint32_t attributes) 
     return (useWide(nameW) ? SetFileAttributesW(nameW, attributes) : SetFileAttributesA(name, attributes)) != 0;
 }
 
+bool readUnixMode(const char*, const wchar_t*, uint32_t&) { return false; }
+
+bool setUnixMode(const char* name, const wchar_t* nameW, uint32_t mode) {
+    constexpr uint32_t kTypeMask = 0170000, kTypeFolder = 0040000, kOwnerWrite = 0200;
+    if ((mode & kTypeMask) == kTypeFolder || (mode & kOwnerWrite) != 0) return true;
+    const uint32_t attributes = getAttributes(name, nameW);
+    return attributes != kInvalidAttributes && setAttributes(name, nameW, attributes | kAttrReadOnly);
+}
+
 bool removeFile(const char* name, const wchar_t* nameW) {
     return (useWide(nameW) ? DeleteFileW(nameW) : DeleteFileA(name)) != 0;
 }

@@ -1,0 +1,21 @@
+#include "cli/archive_reports.h"
+
+#include <cstdio>
+
+#include "driver/error_accounting.h"
+#include "driver/messages.h"
+#include "platform/process.h"
+
+void reportCannotOpen(const char* name, const char* reason) {
+    char text[1200];
+    std::snprintf(text, sizeof text, loadText(MsgCannotOpen), name);
+    reportError(nullptr, "%s: %s", text, reason);
+}
+
+void reportCannotOpen(const char* name, uint32_t systemError) {
+    char reason[256];
+    describeSystemError(systemError, reason, sizeof reason);
+    reportCannotOpen(name, reason);
+}
+
+void reportNotAnArchive(const char* name) { reportError(nullptr, "%s: %s", name, loadText(MsgUnknownFormat)); }
