@@ -13,6 +13,7 @@
 #include "cli/ulk_options.h"
 #include "driver/error_accounting.h"
 #include "driver/messages.h"
+#include "extract/stream_name.h"
 #include "platform/charset.h"
 #include "platform/terminal.h"
 
@@ -26,6 +27,8 @@ struct ListedEntry {
     uint32_t attributes = 0;
     uint8_t method = 0;
     bool dir = false, encrypted = false, solid = false, split = false;
+    bool security = false;             // an "ACL" block follows
+    std::vector<std::string> streams;  // names of the "STM" blocks that follow, as stored
 };
 
 // UTF-16 units (in wchar_t on every platform) to UTF-8, pairs joined.
@@ -92,12 +95,35 @@ std::string methodName(uint8_t method) {
     return text;
 }
 
+// Security data and streams ride in service blocks right after their entry.
+void noteNtfsBlock(const FileHeader& service, ListedEntry& entry) {
+    if (std::strcmp(service.fileName, "ACL") == 0) entry.security = true;
+    if (std::strcmp(service.fileName, "STM") != 0) return;
+    std::vector<wchar_t> units(storedStreamLength(service) + 1);
+    storedStreamName(service, units.data(), units.size());
+    entry.streams.push_back(unitsToUtf8(units.data()));
+}
+
+// A stored stream name on the terminal: control characters shown as '?'.
+std::string printable(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return text;
+}
+
 // Walks the archive and its further volumes.
 void collectEntries(Archive& archive, std::vector<ListedEntry>& entries) {
     bool haveBlock = false;
+    bool afterEntry = false;
     for (;;) {
         if (!haveBlock && archive.readBlockHeader() == 0) break;
         haveBlock = false;
+        if (archive.currentBlockType == BlockService) {
+            if (afterEntry && !entries.empty()) noteNtfsBlock(archive.serviceHeader, entries.back());
+            archive.skipToNextBlock();
+            continue;
+        }
+        afterEntry = archive.currentBlockType == BlockFile;
         if (archive.currentBlockType == BlockFile) {
             FileHeader& h = archive.fileHeader;
             if ((h.flags & FileSplitBefore) && !entries.empty()) {
@@ -134,6 +160,8 @@ void printTable(const std::vector<ListedEntry>& entries) {
         std::printf("0x%08X %12llu %12llu  %-19s  %-5s %-4s  %s\n", e.attributes,
                     static_cast<unsigned long long>(e.size), static_cast<unsigned long long>(e.packed),
                     e.mtime.substr(0, 19).c_str(), methodName(e.method).c_str(), flags, e.name.c_str());
+        if (e.security) std::printf("%71s+ security descriptor\n", "");
+        for (const std::string& stream : e.streams) std::printf("%71s+ stream %s\n", "", printable(stream).c_str());
     }
 }
 
@@ -149,7 +177,9 @@ void printJson(const std::vector<ListedEntry>& entries) {
                          {"encrypted", e.encrypted},
                          {"solid", e.solid},
                          {"split", e.split},
-                         {"method", methodName(e.method)}});
+                         {"method", methodName(e.method)},
+                         {"security", e.security},
+                         {"streams", e.streams}});
     }
     std::printf("%s\n", array.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }

@@ -69,6 +69,10 @@ int runUlkCommand(int argc, char** argv) {
     a->add_flag("--solid", add.solid, "Solid archive");
     a->add_option("--comment-file", add.commentFile, "Archive comment (the installer script)");
     a->add_option("--sfx", add.sfxModule, "Self-extractor module to put in front of the archive");
+    a->add_flag("--security", add.security, "Store each file's NTFS security descriptor (Windows)");
+    a->add_flag("--streams", add.streams, "Store each file's NTFS alternate data streams (Windows)");
+    a->add_option("--test-stream", add.testStreams)->group("");
+    a->add_option("--test-security", add.testSecurity)->group("");
 
     app.allow_windows_style_options(false);
     try {

@@ -95,7 +95,10 @@ void cannotCreate(const char* name) {
 // Step F1: a folder entry.
 void extractFolder(Extractor& extractor, const ExtractOptions& options, FileHeader& header) {
     extractor.extractedCount++;
-    if (options.testMode()) return;
+    if (options.testMode()) {
+        extractor.lastExtracted = true;  // its service blocks are checked too
+        return;
+    }
     const char* name = extractor.destName;
     const wchar_t* nameW = wideOrNull(extractor.destNameW);
     int result = createOneFolder(name, nameW, header.hostAttributes);
@@ -310,6 +313,8 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
                 output.setAttr(header.hostAttributes);
                 extractor.lastExtracted = true;
             }
+            // Testing checks the service blocks of every entry that passed.
+            if (options.testMode() && !solidSkip && !broken) extractor.lastExtracted = true;
         }
         // A broken or unfinished output is still open here and goes with the object.
     }
