@@ -58,17 +58,16 @@ std::vector<uint8_t> storedStreamBytes(const std::u16string& name) {
     return bytes;
 }
 
+// Streams first: a descriptor applied before them could deny the writing of them.
 bool addNtfsExtras(ArchiveWriter& writer, const NtfsExtras& extras) {
-    if (!extras.security.empty()) {
-        if (!isValidSecurityDescriptor(extras.security.data(), extras.security.size())) return false;
-        if (!writer.add(serviceEntry("ACL", extras.security))) return false;
-    }
+    if (!extras.security.empty() && !isValidSecurityDescriptor(extras.security.data(), extras.security.size()))
+        return false;
     for (const NtfsStream& stream : extras.streams) {
         WriterEntry entry = serviceEntry("STM", stream.data);
         entry.serviceData = storedStreamBytes(stream.name);
         if (!acceptedName(entry.serviceData) || !writer.add(entry)) return false;
     }
-    return true;
+    return extras.security.empty() || writer.add(serviceEntry("ACL", extras.security));
 }
 
 void readNtfsExtras(const char* path, bool security, bool streams, NtfsExtras& extras) {

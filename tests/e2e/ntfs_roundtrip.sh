@@ -26,8 +26,9 @@ cd "$work" || exit 1
 printf 'main data\n' >a.txt
 printf 'plain\n' >b.txt
 printf 'stream contents\n' >stream.bin
-# A self-relative descriptor: owner S-1-1-0, one access entry allowing all to S-1-1-0.
-printf '\x01\x00\x04\x80\x14\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x20\x00\x00\x00' >sd.bin
+# A self-relative descriptor: owner and group S-1-1-0, one access entry allowing all to S-1-1-0.
+printf '\x01\x00\x04\x80\x14\x00\x00\x00\x20\x00\x00\x00\x00\x00\x00\x00\x2c\x00\x00\x00' >sd.bin
+printf '\x01\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00' >>sd.bin
 printf '\x01\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00' >>sd.bin
 printf '\x02\x00\x1c\x00\x01\x00\x00\x00\x00\x00\x14\x00\xff\x01\x1f\x00' >>sd.bin
 printf '\x01\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00' >>sd.bin
@@ -63,7 +64,8 @@ done
 
 if [ $wine_ok = 1 ]; then
     run_wine() { "$winerun" "$ulkexe" "$@" >wout.txt 2>werr.txt; echo $?; }
-    code=$(run_wine t ntfs.ulk); [ "$code" = 0 ] || fail "ulk.exe t exit $code: $(cat werr.txt)"
+    "$winerun" cmd /c exit 0 >/dev/null 2>&1  # a new prefix is made before the first measured run
+    code=$(run_wine t ntfs.ulk); [ "$code" = 0 ] || fail "ulk.exe t exit $code: $(cat wout.txt werr.txt)"
     code=$(run_wine x ntfs.ulk -C win); [ "$code" = 0 ] || fail "ulk.exe x exit $code: $(cat werr.txt)"
     grep -q 'not restored' wout.txt && fail "ulk.exe x printed the notice"
     cmp -s a.txt win/a.txt || fail "ulk.exe x: a.txt differs"

@@ -154,13 +154,14 @@ protected:
         return runExtract(archive, setup);
     }
     std::string out() const { return temp / "out/"; }
-    // Names in the destination folder, sorted.
-    std::vector<std::string> outNames() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(temp.path / "out")) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+    // Entries in the destination folder (counted: Wine shows a "file:stream"
+    // file of a Unix file system under a made-up short name).
+    size_t outCount() const {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(temp.path / "out")) count++;
+        return count;
     }
+    bool outHas(const std::string& name) const { return fs::exists(fs::path(out() + name)); }
 
     TempDir temp;
     RecordingNtfs ntfs;
@@ -170,22 +171,19 @@ protected:
 
 TEST_F(NtfsBlocks, StreamsGoToTheFileTheyFollowAndLeaveItAsItWas) {
     std::string archive = writeItems(temp / "a.ulk", {{"a.txt", "main a", withStream(u"one", "first stream")},
-                                                      {"locked.txt", "main b", withStream(u"two", ""), {}, 0x21},
-                                                      {"x", "one letter", withStream(u"s", "short name")}});
+                                                      {"locked.txt", "main b", withStream(u"two", ""), {}, 0x21}});
     RunResult result = extract(archive);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.errors.empty());
-    ASSERT_EQ(ntfs.streams.size(), 3u);
+    ASSERT_EQ(ntfs.streams.size(), 2u);
     EXPECT_EQ(unify(ntfs.streams[0]), unify(out() + "a.txt:one"));
-    EXPECT_EQ(unify(ntfs.streams[2]), unify(out() + "x:s"));
     EXPECT_EQ(readFile(out() + "a.txt"), "main a");
     EXPECT_EQ(readFile(out() + "a.txt:one"), "first stream");
     EXPECT_EQ(readFile(out() + "locked.txt:two"), "");
-    EXPECT_EQ(readFile(out() + "x:s"), "short name");
     // The read-only file took its stream and is read-only again; the times
     // found before the stream was written are put back.
     EXPECT_TRUE(getAttributes((out() + "locked.txt").c_str(), nullptr) & kAttrReadOnly);
-    ASSERT_EQ(ntfs.times.size(), 3u);
+    ASSERT_EQ(ntfs.times.size(), 2u);
     EXPECT_EQ(unify(ntfs.times[1].name), unify(out() + "locked.txt"));
     FoundEntry found;
     ASSERT_TRUE(findOne((out() + "locked.txt").c_str(), nullptr, found));
@@ -205,7 +203,11 @@ TEST_F(NtfsBlocks, AOneLetterNameIsNotTakenForADrive) {
     EXPECT_EQ(result.exitCode, 0);
     ASSERT_EQ(ntfs.streams.size(), 1u);
     EXPECT_EQ(ntfs.streams[0], std::string(".") + kNativeSeparator + "x:s");
-    EXPECT_EQ(readFile((cwd.path / "x:s").string()), "stream");
+    const std::string stream = cwd.path.string() + kNativeSeparator + "x:s";
+    EXPECT_EQ(readFile(stream), "stream");
+    // Under Wine the stream is a file that a folder walk would take for "x:" (a
+    // drive) followed by "s"; it goes by its full name first.
+    fs::remove(fs::path(stream));
 }
 
 TEST_F(NtfsBlocks, SecurityTakesThePrivilegesItCanGet) {
@@ -267,7 +269,9 @@ TEST_F(NtfsBlocks, BlocksAfterAFileThatFailedAreNotApplied) {
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_TRUE(ntfs.security.empty());
     EXPECT_EQ(unify(ntfs.streams), std::vector<std::string>{unify(out() + "b.txt:alt")});
-    EXPECT_EQ(outNames(), (std::vector<std::string>{"b.txt", "b.txt:alt"}));
+    EXPECT_FALSE(outHas("a.txt"));
+    EXPECT_EQ(readFile(out() + "b.txt:alt"), "kept");
+    EXPECT_EQ(outCount(), 2u);
 }
 
 TEST_F(NtfsBlocks, HostileStreamNamesAreRefused) {
@@ -286,7 +290,7 @@ TEST_F(NtfsBlocks, HostileStreamNamesAreRefused) {
         }
         EXPECT_TRUE(ntfs.streams.empty());
         EXPECT_EQ(readFile(out() + "a.txt"), "main");
-        EXPECT_EQ(outNames(), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(outCount(), 1u);
     }
     EXPECT_FALSE(fs::exists(temp.path / "evil"));
 }
@@ -302,7 +306,8 @@ TEST_F(NtfsBlocks, DamagedOrOversizedStreamsAreNotKept) {
     }
     // The damaged stream was created and then removed; the file itself stays.
     EXPECT_EQ(unify(ntfs.streams), std::vector<std::string>{unify(out() + "a.txt:alt")});
-    EXPECT_EQ(outNames(), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_FALSE(outHas("a.txt:alt"));
+    EXPECT_EQ(outCount(), 2u);
     EXPECT_EQ(readFile(out() + "a.txt"), "main");
 }
 
@@ -365,6 +370,7 @@ TEST_F(NtfsBlocks, TheSystemLayer) {
         int notices = 0;
         for (const auto& line : result.lines) notices += line.text.find("not restored") != std::string::npos;
         EXPECT_EQ(notices, 1);
-        EXPECT_EQ(outNames(), (std::vector<std::string>{"a.txt", "b.txt"}));
+        EXPECT_FALSE(outHas("a.txt:alt"));
+        EXPECT_EQ(outCount(), 2u);
     }
 }
