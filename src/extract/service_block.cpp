@@ -62,7 +62,7 @@ void checkSecurity(Archive& archive, const char* name, const wchar_t* nameW, Rea
         raiseError(ExitWarning);
 }
 
-// Steps 4 to 8: the stream file itself, with the target's read-only bit and
+// The stream file itself, with the target's read-only bit and
 // times kept as they were.
 void writeStream(Archive& archive, const char* name, const wchar_t* nameW, const wchar_t* pathW) {
     char path[4 * kStreamPathLimit];
