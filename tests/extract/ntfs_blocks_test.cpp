@@ -258,6 +258,14 @@ TEST_F(NtfsBlocks, SecurityIsAppliedOnlyWhenAskedForAndWellFormed) {
     archive = writeItems(temp / "bad.ulk", {{"a.txt", "a", {}, {bad}}});
     EXPECT_EQ(extract(archive).exitCode, 1);
     EXPECT_TRUE(ntfs.security.empty());
+
+    // A block claiming 4 GB is no descriptor: checked without being held in memory.
+    bad.unpackedLowOverride = 0xFFFFFFF0u;
+    archive = writeItems(temp / "huge.ulk", {{"a.txt", "a", {}, {bad}}});
+    RunResult huge = extract(archive);
+    EXPECT_EQ(huge.exitCode, 1);
+    EXPECT_FALSE(huge.fatal);
+    EXPECT_TRUE(ntfs.security.empty());
 }
 
 TEST_F(NtfsBlocks, BlocksAfterAFileThatFailedAreNotApplied) {
