@@ -63,7 +63,19 @@ for command in t x; do
 done
 
 if [ $wine_ok = 1 ]; then
-    run_wine() { "$winerun" "$ulkexe" "$@" >wout.txt 2>werr.txt; echo $?; }
+    # Every run of ulk.exe here writes a line. On a loaded machine Wine has
+    # twice ended a run with 1 before the program wrote anything; such a run
+    # is made once more.
+    run_wine() {
+        "$winerun" "$ulkexe" "$@" >wout.txt 2>werr.txt
+        local code=$?
+        if [ $code = 1 ] && [ ! -s wout.txt ] && [ ! -s werr.txt ]; then
+            echo "note: Wine ended ulk.exe $1 silently, run again" >&2
+            "$winerun" "$ulkexe" "$@" >wout.txt 2>werr.txt
+            code=$?
+        fi
+        echo $code
+    }
     "$winerun" cmd /c exit 0 >/dev/null 2>&1  # a new prefix is made before the first measured run
     code=$(run_wine t ntfs.ulk); [ "$code" = 0 ] || fail "ulk.exe t exit $code: $(cat wout.txt werr.txt)"
     code=$(run_wine x ntfs.ulk -C win); [ "$code" = 0 ] || fail "ulk.exe x exit $code: $(cat werr.txt)"
@@ -76,7 +88,7 @@ if [ $wine_ok = 1 ]; then
     code=$(run_wine t bad.ulk); [ "$code" = 3 ] || fail "ulk.exe t of a damaged stream: exit $code"
 
     # ulk.exe a reads the descriptor Wine keeps (its stream search finds nothing).
-    code=$(run_wine a wine.ulk 'win\a.txt' --security --streams); [ "$code" = 0 ] || fail "ulk.exe a exit $code"
+    code=$(run_wine a wine.ulk 'win\a.txt' --security --streams); [ "$code" = 0 ] || fail "ulk.exe a exit $code: $(cat wout.txt werr.txt)"
     listed=$("$ulk" l wine.ulk --json)
     [ "$(jq -c '.[0] | [.security, .streams]' <<<"$listed")" = '[true,[]]' ] || fail "ulk.exe a --security: $listed"
     code=$(run_wine x wine.ulk -C win2); [ "$code" = 0 ] || fail "ulk.exe x of its own descriptor: exit $code"
