@@ -13,11 +13,13 @@
 #include "cli/archive_reports.h"
 #include "pack/archive_writer.h"
 #include "pack/best_compressor.h"
+#include "pack/ntfs_extras.h"
 #include "pack/filter_compressor.h"
 #include "pack/ppm_encoder.h"
 #include "platform/file.h"
 #include "platform/fs_ops.h"
 #include "platform/process.h"
+#include "platform/ntfs_access.h"
 #include "platform/terminal.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +98,28 @@ void recordAttributes(const std::string& path, const FoundEntry& found, WriterEn
     }
 }
 
+// The extras of one entry: read from the file where the system keeps them,
+// plus those the hidden test options give for its name.
+bool collectExtras(const AddOptions& options, const Source& source, NtfsExtras& extras) {
+    if (options.security || options.streams)
+        readNtfsExtras(source.path.c_str(), options.security, options.streams, extras);
+    for (const std::string& spec : options.testSecurity) {
+        const size_t comma = spec.find(',');
+        if (comma == std::string::npos || spec.compare(0, comma, source.name) != 0) continue;
+        if (!readWholeFile(spec.substr(comma + 1), extras.security)) return false;
+    }
+    for (const std::string& spec : options.testStreams) {
+        const size_t first = spec.find(','), second = spec.find(',', first + 1);
+        if (second == std::string::npos || spec.compare(0, first, source.name) != 0) continue;
+        NtfsStream stream;
+        for (char c : spec.substr(first + 1, second - first - 1)) stream.name.push_back(char16_t(uint8_t(c)));
+        if (!readWholeFile(spec.substr(second + 1), stream.data)) return false;
+        extras.streams.push_back(std::move(stream));
+    }
+    return true;
+}
+
+
 int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& written) {
     std::vector<Source> sources;
     for (const std::string& argument : options.paths) {
@@ -114,6 +138,8 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
         collect(path, std::string(base.begin(), base.end()), sources);
     }
     if (sources.empty()) return ExitFatal;
+    if ((options.security || options.streams) && !ntfsAccess().available())
+        writeLine("Security data and streams are read only on Windows");
 
     std::unique_ptr<EntryCompressor> compressor = makeCompressor(options);
     ArchiveWriterOptions writerOptions;
@@ -157,6 +183,13 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
         if (!writer.add(entry)) {
             std::fprintf(stderr, "ulk: the volume size is too small for %s\n", source.name.c_str());
             return ExitFatal;
+        }
+        NtfsExtras extras;
+        if (!collectExtras(options, source, extras)) {
+            raiseError(ExitOpen);
+        } else if (!extras.empty() && !addNtfsExtras(writer, extras)) {
+            std::fprintf(stderr, "ulk: the security data or streams of %s cannot be stored\n", source.name.c_str());
+            raiseError(ExitWarning);
         }
     }
     written = writer.finish();

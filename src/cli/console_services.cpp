@@ -22,6 +22,14 @@ void ConsoleServices::finishProgress() {
     shownPercent = -1;
 }
 
+const char* ConsoleServices::translateText(int number, const char* catalogueText) {
+    // The module keeps these service-data failures silent (their exit code
+    // tells); on a console they get words.
+    if (number == 1136) return "Unknown method in service data";  // reported without a name
+    if (number == 1137) return "CRC failed in the %s service data";
+    return catalogueText;
+}
+
 void ConsoleServices::appendOutputLine(bool highlight, const char* text) {
     finishProgress();
     std::FILE* stream = highlight ? stderr : stdout;

@@ -15,6 +15,7 @@
 #include "driver/error_accounting.h"
 #include "driver/messages.h"
 #include "cli/archive_reports.h"
+#include "extract/stream_name.h"
 #include "platform/charset.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
@@ -30,6 +31,8 @@ struct ListedEntry {
     uint8_t hostSystem = 0;
     uint8_t method = 0;
     bool dir = false, encrypted = false, solid = false, split = false;
+    bool security = false;             // an "ACL" block follows
+    std::vector<std::string> streams;  // names of the "STM" blocks that follow, as stored
 };
 
 // UTF-16 units (in wchar_t on every platform) to UTF-8, pairs joined.
@@ -129,12 +132,35 @@ const char* hostName(uint8_t host) {
     }
 }
 
+// Security data and streams ride in service blocks right after their entry.
+void noteNtfsBlock(const FileHeader& service, ListedEntry& entry) {
+    if (std::strcmp(service.fileName, "ACL") == 0) entry.security = true;
+    if (std::strcmp(service.fileName, "STM") != 0) return;
+    std::vector<wchar_t> units(storedStreamLength(service) + 1);
+    storedStreamName(service, units.data(), units.size());
+    entry.streams.push_back(unitsToUtf8(units.data()));
+}
+
+// A stored stream name on the terminal: control characters shown as '?'.
+std::string printable(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return text;
+}
+
 // Walks the archive and its further volumes.
 void collectEntries(Archive& archive, std::vector<ListedEntry>& entries) {
     bool haveBlock = false;
+    bool afterEntry = false;
     for (;;) {
         if (!haveBlock && archive.readBlockHeader() == 0) break;
         haveBlock = false;
+        if (archive.currentBlockType == BlockService) {
+            if (afterEntry && !entries.empty()) noteNtfsBlock(archive.serviceHeader, entries.back());
+            archive.skipToNextBlock();
+            continue;
+        }
+        afterEntry = archive.currentBlockType == BlockFile;
         if (archive.currentBlockType == BlockFile) {
             FileHeader& h = archive.fileHeader;
             if ((h.flags & FileSplitBefore) && !entries.empty()) {
@@ -199,6 +225,8 @@ void printTable(const std::vector<ListedEntry>& entries) {
         std::printf("%-10s %12llu %12s  %-19s  %-9s %-4s  %s\n", attributeText(e).c_str(),
                     static_cast<unsigned long long>(e.size), packed[i].c_str(), e.mtime.substr(0, 19).c_str(),
                     e.dir ? "" : methodColumn(e.method).c_str(), flags, e.name.c_str());
+        if (e.security) std::printf("%75s+ security descriptor\n", "");
+        for (const std::string& stream : e.streams) std::printf("%75s+ stream %s\n", "", printable(stream).c_str());
         totalSize += e.size;
         totalPacked += e.packed;
         (e.dir ? folders : files)++;
@@ -224,7 +252,9 @@ void printJson(const std::vector<ListedEntry>& entries, const std::string* comme
                          {"solid", e.solid},
                          {"split", e.split},
                          {"method", methodName(e.method)},
-                         {"level", methodLevel(e.method)}});
+                         {"level", methodLevel(e.method)},
+                         {"security", e.security},
+                         {"streams", e.streams}});
     }
     nlohmann::json listing = {{"entries", array}, {"comment", nullptr}};
     if (comment != nullptr) listing["comment"] = *comment;

@@ -83,6 +83,11 @@ int runUlkCommand(int argc, char** argv) {
     a->add_option("--sfx", add.sfxModule, "Self-extractor module to put in front of the archive");
     a->add_flag("-q,--quiet", add.quiet, "No line per added file");
 
+    a->add_flag("--security", add.security, "Store each file's NTFS security descriptor (Windows)");
+    a->add_flag("--streams", add.streams, "Store each file's NTFS alternate data streams (Windows)");
+    a->add_option("--test-stream", add.testStreams)->group("");
+    a->add_option("--test-security", add.testSecurity)->group("");
+
     ScriptCheckOptions scriptCheck;
     auto* check = app.add_subcommand("script-check", "Show what each line of an installer script does");
     check->add_option("FILE", scriptCheck.file, "Installer script (the text given to --comment-file)")->required();

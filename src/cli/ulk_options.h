@@ -37,6 +37,12 @@ struct AddOptions {
     std::string commentFile;
     std::string sfxModule;
     bool quiet = false;  // no "Adding" lines
+    bool security = false;  // store each file's security descriptor (Windows)
+    bool streams = false;   // store each file's alternate data streams (Windows)
+    // Hidden, for tests on any system: "ENTRY,NAME,FILE" adds stream NAME with
+    // FILE's bytes to ENTRY; "ENTRY,FILE" adds FILE as ENTRY's descriptor.
+    std::vector<std::string> testStreams;
+    std::vector<std::string> testSecurity;
 };
 
 struct ScriptCheckOptions {

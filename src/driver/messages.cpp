@@ -51,6 +51,7 @@ const CatalogueEntry kCatalogue[] = {
     {153, "manually.</lI><br><br>"},
     {154, "<lI>If the destination folder does not exist, it will be"},
     {155, "created automatically before extraction.</lI></ul>"},
+    {1140, "Security data and streams are not restored on this system"},
 };
 
 constexpr int kRotatingBuffers = 8;

@@ -36,6 +36,7 @@ enum MessageId : int {
     MsgFilesCorrupt = 132,
     MsgAllFiles = 133,
     MsgSeekError = 516,  // deliberately without text
+    MsgNtfsNotRestored = 1140,
 };
 
 // The catalogue text of a number (never translated), or "" when none.

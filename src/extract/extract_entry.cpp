@@ -96,7 +96,10 @@ void cannotCreate(const char* name) {
 void extractFolder(Extractor& extractor, const ExtractOptions& options, FileHeader& header,
                    uint32_t storedAttributes) {
     extractor.extractedCount++;
-    if (options.testMode()) return;
+    if (options.testMode()) {
+        extractor.lastExtracted = true;  // its service blocks are checked too
+        return;
+    }
     const char* name = extractor.destName;
     const wchar_t* nameW = wideOrNull(extractor.destNameW);
     int result = createOneFolder(name, nameW, header.hostAttributes);
@@ -316,6 +319,8 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
             if (!solidSkip && options.observer != nullptr)
                 options.observer->fileDone(header, storedAttributes, extractor.destName,
                                            wideOrNull(extractor.destNameW), !broken);
+            // Testing checks the service blocks of every entry that passed.
+            if (options.testMode() && !solidSkip && !broken) extractor.lastExtracted = true;
         }
         // A broken or unfinished output is still open here and goes with the object.
     }

@@ -244,7 +244,11 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, const uint8_t* packedData
     // Encryption: a fresh salt per entry, data padded with zeros to 16 bytes.
     std::vector<uint8_t> encrypted;
     uint8_t salt[kSaltSize] = {};
-    if (!options.password.empty() && !isFolder && !entry.service) {
+    // Service data is encrypted with the entries (a stream's contents are as
+    // private as the file's), except the comment, which the module reads
+    // before any password is known.
+    const bool clearService = entry.service && entry.name == "CMT";
+    if (!options.password.empty() && !isFolder && !clearService) {
         randomBytes(salt, kSaltSize);
         AesEncryptor encryptor;
         if (!setupEncryptionKey(encryptor, options.password.c_str(), salt, unpackVersion >= 36)) return false;

@@ -70,6 +70,7 @@ RunResult runExtract(const std::string& archive, const RunSetup& setup) {
     options.fileMasks.addString("*");
     options.archiveNames.addString(archive.c_str());
     options.overwriteMode = setup.overwriteMode;
+    options.restoreSecurity = setup.restoreSecurity;
     std::strncpy(options.password, setup.password.c_str(), sizeof options.password - 1);
     std::strncpy(options.destination, setup.destination.c_str(), sizeof options.destination - 1);
     try {

@@ -44,6 +44,7 @@ struct RunSetup {
     std::vector<char> overwriteAnswers;
     std::vector<std::string> volumeAnswers;
     std::string renameTo;  // when set, the replace question answers "R" with this name
+    bool restoreSecurity = false;
 };
 
 RunResult runExtract(const std::string& archive, const RunSetup& setup);
