@@ -255,16 +255,20 @@ int main(int argc, char** argv) {
         return Done;
     }
     if (verb == "items") {
+        // Asked in UTF-16: Wine passes a list entry between processes in
+        // that form whichever variant the caller used.
         DWORD_PTR count = 0;
-        SendMessageTimeoutA(control, CB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, sendTimeoutMs, &count);
+        SendMessageTimeoutW(control, CB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, sendTimeoutMs, &count);
         for (DWORD_PTR i = 0; i < count && count != static_cast<DWORD_PTR>(CB_ERR); ++i) {
-            char item[4096] = {};
+            wchar_t item[4096] = {};
             DWORD_PTR length = 0;
-            SendMessageTimeoutA(control, CB_GETLBTEXTLEN, i, 0, SMTO_ABORTIFHUNG, sendTimeoutMs, &length);
-            if (length >= sizeof item) continue;
-            SendMessageTimeoutA(control, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item), SMTO_ABORTIFHUNG,
+            SendMessageTimeoutW(control, CB_GETLBTEXTLEN, i, 0, SMTO_ABORTIFHUNG, sendTimeoutMs, &length);
+            if (length >= sizeof item / sizeof item[0]) continue;
+            SendMessageTimeoutW(control, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item), SMTO_ABORTIFHUNG,
                                 sendTimeoutMs, &length);
-            std::printf("%s\n", item);
+            char narrow[8192] = {};
+            WideCharToMultiByte(CP_ACP, 0, item, -1, narrow, sizeof narrow, nullptr, nullptr);
+            std::printf("%s\n", narrow);
         }
         return Done;
     }
