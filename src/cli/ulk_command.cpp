@@ -70,6 +70,10 @@ int runUlkCommand(int argc, char** argv) {
     a->add_option("--comment-file", add.commentFile, "Archive comment (the installer script)");
     a->add_option("--sfx", add.sfxModule, "Self-extractor module to put in front of the archive");
 
+    ScriptCheckOptions scriptCheck;
+    auto* check = app.add_subcommand("script-check", "Show what each line of an installer script does");
+    check->add_option("FILE", scriptCheck.file, "Installer script (the text given to --comment-file)")->required();
+
     app.allow_windows_style_options(false);
     try {
         app.parse(argc, argv);
@@ -83,6 +87,7 @@ int runUlkCommand(int argc, char** argv) {
     test.passwordGiven = t->count("--password") > 0;
     extract.passwordGiven = x->count("--password") > 0;
     if (*l) return runList(list);
+    if (*check) return runScriptCheck(scriptCheck);
     if (*t) return runExtract(test);
     if (*x) return runExtract(extract);
     if (!volumeSize.empty()) {

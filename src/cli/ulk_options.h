@@ -37,6 +37,11 @@ struct AddOptions {
     std::string sfxModule;
 };
 
+struct ScriptCheckOptions {
+    std::string file;
+};
+
 int runList(const ListOptions& options);
+int runScriptCheck(const ScriptCheckOptions& options);
 int runExtract(const ExtractCommandOptions& options);
 int runAdd(const AddOptions& options);
