@@ -23,13 +23,14 @@ no_crash() {
 # run goes silently until the error, then the dialog shows up finished.
 if begin_case damaged start-dialog; then
     build_installer "$work/damaged.exe" "$payload" "" --method store
-    offset=$(grep -obUaP '^12345\n12346\n' "$work/damaged.exe" | head -1 | cut -d: -f1)
+    offset=$(grep -obUa -m1 '^12345$' "$work/damaged.exe" | head -1 | cut -d: -f1)
     if [ -z "$offset" ]; then
         fail "damaged: stored text not found in the installer"
     else
         printf 'X' | dd of="$work/damaged.exe" bs=1 seek="$offset" conv=notrunc 2>/dev/null
         start_sfx "$work/dest-damaged" "$work/damaged.exe" /s
-        if text=$(ui -t 30000 answer Error 1); then
+        ui -t 30000 wait Error >/dev/null && shot summary-box Error >/dev/null
+        if text=$(ui answer Error 1); then
             grep -q "corrupt" <<<"$text" || fail "damaged: summary box says: $text"
             ui get "$start_caption" 103 >"$work/log.txt"
             grep -q "CRC failed in docs.counting.txt" "$work/log.txt" || fail "damaged: log: $(cat "$work/log.txt")"

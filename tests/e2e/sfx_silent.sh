@@ -36,30 +36,32 @@ Silent=1
 fi
 
 # Silent=2 shows the dialog with the destination locked and installs by
-# itself; 3 to 9 leave the field editable. The payload is large enough for
-# the dialog to stay up while the driver looks at it.
-if begin_case silent-2-3 start-dialog script; then
-    big="$work/big"
-    mkdir -p "$big"
-    head -c 120000000 /dev/urandom >"$big/large.bin"
+# itself; 3 to 9 do the same with the field editable until Install. A file
+# already in the destination holds the run at the replace prompt, so that the
+# driver can look at the dialog while it waits.
+if begin_case silent-2-3 start-dialog script prompts; then
     for mode in 2 3; do
-        build_installer "$work/s$mode.exe" "$big" "Title=$caption
-Path=$(winpath "$work/dest-$mode")
+        dest="$work/dest-$mode"
+        mkdir -p "$dest"
+        printf 'old\n' >"$dest/readme.txt"
+        build_installer "$work/s$mode.exe" "$payload" "Title=$caption
+Path=$(winpath "$dest")
 Silent=$mode
-" --method store || continue
+" || continue
         start_sfx "$work" "$work/s$mode.exe"
-        if ui -t 20000 wait "$caption" >/dev/null; then
-            shot "silent-$mode" "$caption" >/dev/null
-            state=$(ui enabled "$caption" 101)
-            [ "$mode" = 2 ] && [ "$state" != 0 ] && fail "Silent=2: destination field enabled"
+        if ui -t 30000 wait "Confirm file replace" >/dev/null; then
+            ui -t 2000 wait "$caption" >/dev/null || fail "Silent=$mode: the start dialog is not visible"
+            [ "$(ui enabled "$caption" 101)" = 0 ] || fail "Silent=$mode: destination field enabled while installing"
+            [ "$(ui enabled "$caption" 1)" = 0 ] || fail "Silent=$mode: Install enabled while installing"
+            shot "silent-$mode" >/dev/null
+            ui click "Confirm file replace" 108
         else
-            fail "Silent=$mode: the dialog never became visible"
+            fail "Silent=$mode: did not start installing by itself"
         fi
-        finish_sfx 120
+        finish_sfx 60
         expect_code 0 "Silent=$mode"
-        cmp -s "$big/large.bin" "$work/dest-$mode/large.bin" || fail "Silent=$mode: large.bin differs"
+        same_tree "$payload" "$dest" "Silent=$mode"
     done
-    rm -rf "$big" "$work"/s[23].exe "$work"/dest-[23]
 fi
 
 # Overwrite against a destination that already holds older copies, one of

@@ -51,10 +51,14 @@ pending_reason() {
     sed -n "s/^$feature[[:space:]]\{1,\}//p" "$root/tests/e2e/pending" 2>/dev/null | head -1
 }
 
-# begin_case NAME [FEATURE...]: true when the case is to run.
+# begin_case NAME [FEATURE...]: true when the case is to run. E2E_CASES
+# (names separated by blanks) runs only the cases named there.
 begin_case() {
     current_case=$1
     shift
+    if [ -n "${E2E_CASES:-}" ] && ! [[ " $E2E_CASES " == *" $current_case "* ]]; then
+        return 1
+    fi
     local feature reason
     for feature in "$@"; do
         reason=$(pending_reason "$feature")
