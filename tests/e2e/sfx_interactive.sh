@@ -164,9 +164,11 @@ fi
 # part it expects; given the new place, the run completes.
 if begin_case next-volume start-dialog prompts; then
     mkdir -p "$work/vols" "$work/moved"
-    build_installer "$work/vols/set.exe" "$payload" "" --method store --volume-size 40k
+    # The first volume holds the module and 60 KB of data.
+    build_installer "$work/vols/set.exe" "$payload" "" --method store \
+        --volume-size "$(($(stat -c %s "$sfx_module") / 1024 + 60))k"
     mv "$work"/vols/set.part*.ulk "$work/moved/"
-    start_sfx "$work/dest-vol" "$work/vols/set.exe"
+    start_sfx "$work/dest-vol" "$work/vols/set.part1.exe"
     if ui -t 30000 wait "$start_caption" >/dev/null && ui click "$start_caption" 1 &&
         ui -t 30000 wait "Next volume is required" >/dev/null; then
         expected=$(ui get "Next volume is required" 101)
@@ -193,7 +195,7 @@ if begin_case replace start-dialog prompts; then
     build_installer "$work/three.exe" "$three" ""
     ask="Confirm file replace"
     # answers (ids, "r:NAME" for Rename with a new name, "rc" for Rename then
-    # Cancel) | expected a b c (new/old) | exit code
+    # Cancel) | expected a b c (new/old) | exit code (1: nothing extracted)
     while IFS='|' read -r label answers expect code; do
         dest="$work/dest-rep-$label"
         mkdir -p "$dest"
@@ -202,12 +204,12 @@ if begin_case replace start-dialog prompts; then
         ui -t 30000 wait "$start_caption" >/dev/null && ui click "$start_caption" 1 || fail "no start dialog"
         for answer in $answers; do
             ui -t 30000 wait "$ask" >/dev/null || { fail "$label: no replace prompt for answer $answer"; break; }
-            [ "$label" = yes-no-rename ] && [ ! -e "$screens/replace-dialog.png" ] && shot replace-dialog "$ask" >/dev/null
+            [ "$label" = yes-no-rename ] && [ "$answer" = 108 ] && shot replace-dialog "$ask" >/dev/null
             case $answer in
                 r:*)
                     ui click "$ask" 110
                     ui -t 20000 wait Rename >/dev/null || { fail "$label: no rename box"; break; }
-                    [ -e "$screens/rename-dialog.png" ] || shot rename-dialog Rename >/dev/null
+                    shot rename-dialog Rename >/dev/null
                     [ "$(ui get Rename 101)" = "$(ui get Rename 102)" ] || fail "$label: rename fields differ"
                     ui set Rename 102 "${answer#r:}"
                     ui click Rename 1
@@ -220,6 +222,11 @@ if begin_case replace start-dialog prompts; then
             esac
             ui -t 10000 wait-gone Rename || true
         done
+        # Cancel in the prompt stops the run; the dialog stays with Close.
+        if [ "$code" = 255 ]; then
+            ui -t 20000 wait-text "$start_caption" 1 Close && ui click "$start_caption" 1 ||
+                fail "$label: no Close button after the cancel"
+        fi
         finish_sfx 60
         expect_code "$code" "replace $label"
         read -r ea eb ec <<<"$expect"
@@ -231,7 +238,7 @@ if begin_case replace start-dialog prompts; then
     done <<'EOF'
 yes-no-rename|108 109 rc r:c-renamed.txt|new old old|0
 yes-to-all|111|new new new|0
-no-to-all|112|old old old|0
+no-to-all|112|old old old|1
 cancel|108 113|new old old|255
 EOF
     [ "$(cat "$work/dest-rep-yes-no-rename/c-renamed.txt" 2>/dev/null)" = "new c" ] || fail "renamed file missing"
