@@ -159,4 +159,15 @@ SavePath
     "$winerun" reg delete "$key" /f >/dev/null 2>&1
 fi
 
+# The i686 module (the one to ship) cannot run here, but `ulk a --sfx` must
+# take it like the x86_64 one: the installer starts with the module's bytes
+# and tests clean.
+module32="$root/build/win32/ulksfx.exe"
+if [ -f "$module32" ] && begin_case i686-module; then
+    (cd "$payload" && "$ulk" a "$work/setup32.exe" --sfx "$module32" --solid -- *) >/dev/null 2>&1 ||
+        fail "ulk a --sfx refused the i686 module"
+    cmp -s -n "$(stat -c %s "$module32")" "$module32" "$work/setup32.exe" || fail "installer does not start with the module"
+    "$ulk" t "$work/setup32.exe" >/dev/null 2>&1 || fail "ulk t of the i686 installer: exit $?"
+fi
+
 finish

@@ -68,7 +68,7 @@ begin_case() {
             return 1
         fi
     done
-    echo "case: $test_name/$current_case"
+    echo "case: $test_name/$current_case (at ${SECONDS}s)"
     cases_run=$((cases_run + 1))
     return 0
 }
