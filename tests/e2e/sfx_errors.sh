@@ -5,11 +5,7 @@
 # a non-zero exit code, no crash).
 set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
-require_builds
-start_display
-
-payload="$work/payload"
-make_payload "$payload"
+prepare_run
 
 # The error lines' colour (red 160, green 0, blue 0).
 error_red="160,0,0"

@@ -7,11 +7,7 @@
 # dialog go to build/e2e-screens/.
 set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
-require_builds
-start_display
-
-payload="$work/payload"
-make_payload "$payload"
+prepare_run
 
 # The start dialog without a script: default caption, the current folder as
 # destination, the descriptive text, then Install.

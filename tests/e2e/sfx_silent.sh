@@ -7,11 +7,7 @@
 # times, the read-only attribute) and the exit code.
 set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
-require_builds
-start_display
-
-payload="$work/payload"
-make_payload "$payload"
+prepare_run
 caption="Silent test"
 
 if begin_case switch-s start-dialog; then

@@ -233,6 +233,15 @@ read_only() {
     [ "$(stat -c %A "$f" | cut -c3)" = "-" ]
 }
 
+# What every installer test starts with: the builds, a display, and the
+# standard payload in $payload.
+prepare_run() {
+    require_builds
+    start_display
+    payload="$work/payload"
+    make_payload "$payload"
+}
+
 # A small tree with a sub folder, a non-ASCII name, a read-only file and
 # fixed times: the payload of most tests.
 make_payload() {
