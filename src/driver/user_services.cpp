@@ -6,8 +6,6 @@
 #include "driver/messages.h"
 #include "driver/run_state.h"
 
-const char* UserServices::translateText(int, const char* catalogueText) { return catalogueText; }
-
 bool UserServices::showEntryLine(const char* name, bool skipped) {
     writeLine(loadText(skipped ? MsgSkipping : MsgExtracting), name);
     pumpOneMessage();

@@ -8,8 +8,6 @@
 struct UserServices {
     virtual ~UserServices() = default;
 
-    // Translation of a catalogue text; the default keeps the catalogue's.
-    virtual const char* translateText(int number, const char* catalogueText);
     // One line at the end of the message area; highlighted lines are error lines.
     virtual void appendOutputLine(bool highlight, const char* text) = 0;
     // "Extracting %s" or "Skipping %s" as a plain line, one message pumped;
