@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/console_services.h"
+#include "cli/messages_command.h"
 #include "cli/ulk_options.h"
 #include "driver/error_accounting.h"
 #include "pack/archive_writer.h"
@@ -102,6 +103,8 @@ int addAll(const AddOptions& options) {
     writerOptions.volumeSize = options.volumeSize;
     writerOptions.oldNumbering = options.oldVolumeNames;
     if (!options.sfxModule.empty() && !readWholeFile(options.sfxModule, writerOptions.prefix)) return ExitOpen;
+    if (!options.messagesFile.empty() && !appendMessageBlock(options.messagesFile, writerOptions.prefix))
+        return ExitFatal;
     if (!options.commentFile.empty() && !readWholeFile(options.commentFile, writerOptions.comment)) return ExitOpen;
 
     FileSink sink(options.archive, options.volumeSize > 0, options.oldVolumeNames);

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/messages_command.h"
 #include "cli/ulk_options.h"
 #include "driver/exit_codes.h"
 
@@ -69,6 +70,12 @@ int runUlkCommand(int argc, char** argv) {
     a->add_flag("--solid", add.solid, "Solid archive");
     a->add_option("--comment-file", add.commentFile, "Archive comment (the installer script)");
     a->add_option("--sfx", add.sfxModule, "Self-extractor module to put in front of the archive");
+    a->add_option("--messages", add.messagesFile, "Translation file for the installer (see ulk messages)")
+        ->needs("--sfx");
+
+    std::string templateFile;
+    auto* m = app.add_subcommand("messages", "Print the template of a translation of the installer's texts");
+    m->add_option("-o,--output", templateFile, "Write it to this file instead of stdout");
 
     app.allow_windows_style_options(false);
     try {
@@ -85,6 +92,7 @@ int runUlkCommand(int argc, char** argv) {
     if (*l) return runList(list);
     if (*t) return runExtract(test);
     if (*x) return runExtract(extract);
+    if (*m) return runMessagesTemplate(templateFile);
     if (!volumeSize.empty()) {
         try {
             add.volumeSize = parseSize(volumeSize);

@@ -35,6 +35,7 @@ struct AddOptions {
     bool solid = false;
     std::string commentFile;
     std::string sfxModule;
+    std::string messagesFile;  // translation file for the installer's message block
 };
 
 int runList(const ListOptions& options);
