@@ -109,7 +109,9 @@ void Archive::preScanForComment() {
     {
         SavedPosition position(*this);
         while (readBlockHeader() != 0 && currentBlockType == BlockService) {
-            if (std::strcmp(serviceHeader.fileName, "CMT") == 0) hasComment = true;
+            // A damaged comment header still counts: its name got the "- ???" mark.
+            if (std::strcmp(serviceHeader.fileName, "CMT") == 0 || std::strcmp(serviceHeader.fileName, "CMT- ???") == 0)
+                hasComment = true;
             skipToNextBlock();
         }
     }

@@ -90,22 +90,27 @@ bool unpackServiceData(Archive& archive, GrowArray<uint8_t>* memory, File* file)
     return true;
 }
 
-bool readComment(Archive& archive, GrowArray<char>& comment) {
+CommentStatus readCommentWithStatus(Archive& archive, GrowArray<char>& comment) {
     comment.clear();
-    if (!archive.hasComment) return false;
+    if (!archive.hasComment) return CommentAbsent;
     SavedPosition saved(archive);
     if (archive.mainHeader.flags & MainOldComment) {
         // The older comment form is recognised but its text is not decoded.
         archive.seek(archive.archiveOffset + kMarkerSize + kMainHeaderSize);
         archive.readBlockHeader();
-        return false;
+        return CommentAbsent;
     }
     archive.seek(archive.archiveOffset + kMarkerSize + archive.mainHeader.headerSize);
-    if (archive.findServiceBlock("CMT") == 0) return false;
+    // The pre-scan saw a "CMT" block: not finding it again is damage too.
+    if (archive.findServiceBlock("CMT") == 0) return CommentDamaged;
     GrowArray<uint8_t> bytes;
-    if (!unpackServiceData(archive, &bytes, nullptr)) bytes.clear();
+    if (!unpackServiceData(archive, &bytes, nullptr)) return CommentDamaged;
     decodeComment(archive.serviceHeader, bytes, comment);
-    return comment.size() != 0;
+    return comment.size() != 0 ? CommentPresent : CommentAbsent;
+}
+
+bool readComment(Archive& archive, GrowArray<char>& comment) {
+    return readCommentWithStatus(archive, comment) == CommentPresent;
 }
 
 CommentStatus readArchiveComment(const char* path, char** text, size_t* length) {
@@ -113,10 +118,11 @@ CommentStatus readArchiveComment(const char* path, char** text, size_t* length) 
     Archive archive;
     if (!archive.openArchive(path, nullptr)) return CommentAbsent;
     GrowArray<char> comment;
-    if (!readComment(archive, comment)) return CommentAbsent;
+    const CommentStatus status = readCommentWithStatus(archive, comment);
+    if (status != CommentPresent) return status;
     *length = comment.size();
     char* copy = static_cast<char*>(std::malloc(comment.size() + 1));
-    if (copy == nullptr) return CommentAbsent;
+    if (copy == nullptr) return CommentDamaged;
     std::memcpy(copy, comment.data(), comment.size());
     copy[comment.size()] = 0;
     *text = copy;

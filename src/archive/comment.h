@@ -16,12 +16,18 @@ enum CommentStatus : int { CommentAbsent = 0, CommentPresent = 1, CommentDamaged
 
 // Reads the comment of the archive at path. On success *text receives a new
 // NUL-terminated copy (free it with std::free) and *length its length in
-// bytes; otherwise both are left as they were.
+// bytes; otherwise both are left as they were. CommentDamaged: a "CMT" block
+// exists but its data cannot be read (header check, unknown method, encrypted
+// without a password, unpacking or CRC failure).
 CommentStatus readArchiveComment(const char* path, char** text, size_t* length);
 
 // The comment of an archive opened with openArchive, as 8-bit text. True when
 // a non-empty comment was read.
 bool readComment(Archive& archive, GrowArray<char>& comment);
+
+// readComment telling why there is no text: absent (none, an empty one, or
+// the older form that is not decoded) or damaged (as for readArchiveComment).
+CommentStatus readCommentWithStatus(Archive& archive, GrowArray<char>& comment);
 
 // Unpacks the data of the current service block into memory (when no file is
 // given) or into the file. True on success.

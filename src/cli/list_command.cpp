@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "archive/archive.h"
+#include "archive/comment.h"
 #include "archive/volume.h"
 #include "cli/console_services.h"
 #include "cli/ulk_options.h"
@@ -137,7 +138,7 @@ void printTable(const std::vector<ListedEntry>& entries) {
     }
 }
 
-void printJson(const std::vector<ListedEntry>& entries) {
+void printJson(const std::vector<ListedEntry>& entries, const std::string* comment) {
     nlohmann::json array = nlohmann::json::array();
     for (const ListedEntry& e : entries) {
         array.push_back({{"name", e.name},
@@ -151,7 +152,9 @@ void printJson(const std::vector<ListedEntry>& entries) {
                          {"split", e.split},
                          {"method", methodName(e.method)}});
     }
-    std::printf("%s\n", array.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    nlohmann::json listing = {{"entries", array}, {"comment", nullptr}};
+    if (comment != nullptr) listing["comment"] = *comment;
+    std::printf("%s\n", listing.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
 // Plain lines of the reader ("Extracting from" at a volume switch) would
@@ -166,6 +169,31 @@ public:
 private:
     bool quiet;
 };
+
+// The archive comment (the installer script) for the listing: the text, or
+// null in JSON; a damaged comment is reported and raises the damage code.
+struct ListedComment {
+    CommentStatus status = CommentAbsent;
+    std::string text;
+};
+
+ListedComment readListedComment(Archive& archive) {
+    ListedComment listed;
+    GrowArray<char> comment;
+    listed.status = readCommentWithStatus(archive, comment);
+    if (listed.status == CommentPresent) listed.text.assign(comment.data(), comment.size());
+    if (listed.status == CommentDamaged) {
+        reportError(nullptr, "%s", loadText(MsgCommentCorrupt));
+        raiseError(ExitCrc);
+    }
+    return listed;
+}
+
+void printComment(const ListedComment& comment) {
+    if (comment.status != CommentPresent) return;
+    std::printf("\nComment:\n%s", comment.text.c_str());
+    if (comment.text.back() != '\n') std::printf("\n");
+}
 
 }  // namespace
 
@@ -182,6 +210,7 @@ int runList(const ListOptions& options) {
     setUserServices(&console);
     beginRun();
     std::vector<ListedEntry> entries;
+    ListedComment comment;
     bool identified = false;
     {
         Archive archive(password);
@@ -194,14 +223,17 @@ int runList(const ListOptions& options) {
             raiseError(ExitWarning);
         } else {
             identified = true;
+            comment = readListedComment(archive);
             collectEntries(archive, entries);
         }
     }
-    // JSON stays a valid (empty) array; the table has no heading without an archive.
-    if (options.json)
-        printJson(entries);
-    else if (identified)
+    // JSON stays a valid object (no entries, no comment); the table has no heading without an archive.
+    if (options.json) {
+        printJson(entries, comment.status == CommentPresent ? &comment.text : nullptr);
+    } else if (identified) {
         printTable(entries);
+        printComment(comment);
+    }
     std::memset(password, 0, sizeof password);
     setUserServices(nullptr);
     return exitCode();

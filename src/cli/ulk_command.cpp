@@ -77,6 +77,10 @@ int runUlkCommand(int argc, char** argv) {
     auto* m = app.add_subcommand("messages", "Print the template of a translation of the installer's texts");
     m->add_option("-o,--output", templateFile, "Write it to this file instead of stdout");
 
+    ScriptCheckOptions scriptCheck;
+    auto* check = app.add_subcommand("script-check", "Show what each line of an installer script does");
+    check->add_option("FILE", scriptCheck.file, "Installer script (the text given to --comment-file)")->required();
+
     app.allow_windows_style_options(false);
     try {
         app.parse(argc, argv);
@@ -90,6 +94,7 @@ int runUlkCommand(int argc, char** argv) {
     test.passwordGiven = t->count("--password") > 0;
     extract.passwordGiven = x->count("--password") > 0;
     if (*l) return runList(list);
+    if (*check) return runScriptCheck(scriptCheck);
     if (*t) return runExtract(test);
     if (*x) return runExtract(extract);
     if (*m) return runMessagesTemplate(templateFile);

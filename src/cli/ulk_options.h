@@ -38,6 +38,11 @@ struct AddOptions {
     std::string messagesFile;  // translation file for the installer's message block
 };
 
+struct ScriptCheckOptions {
+    std::string file;
+};
+
 int runList(const ListOptions& options);
+int runScriptCheck(const ScriptCheckOptions& options);
 int runExtract(const ExtractCommandOptions& options);
 int runAdd(const AddOptions& options);

@@ -8,3 +8,27 @@ void saveDestination(const char* destination);
 // Deletes the temporary folder of TempMode with its content (only a folder
 // named UlkSFX<n> that Install entered; never after a declined question).
 void removeTempFolder();
+
+// The actions of the commands, called from their script pass. Each works on
+// the current directory of the process, which is the destination once
+// Install was pressed, and reports nothing: failures pass silently.
+struct ScriptWindow;
+
+// Path: the default destination (Program Files relative, ".\" relative or as
+// written), replaced by a remembered one, into the destination field.
+void resolveDefaultPath(ScriptWindow* window, const char* value);
+// Replaces path (1024 bytes) by the destination remembered for it, if any.
+void loadSavedDestination(char* path);
+// TempMode: picks a free UlkSFX<n> folder in the system's temporary folder as
+// the destination and asks the script's question; No ends the dialog.
+void prepareTempFolder(ScriptWindow* window, const char* value, const char* p1, const char* p2);
+// Setup and Presetup: starts the program of a command line (4096 bytes,
+// changed in place) with the self-extractor's command tail appended.
+void runProgram(ScriptWindow* window, char* command, bool presetup);
+// Delete: removes what the mask matches inside the destination.
+void deleteMatches(const char* mask);
+// Shortcut: place, target with arguments, subfolder, description, name, icon.
+void createShortcut(const char* p1, const char* p2, const char* p3, const char* p4, const char* p5, const char* p6);
+// Saves a shell link (.lnk) whose working folder is the target's folder.
+bool writeShellLink(const char* target, const char* description, const char* linkFile, const char* arguments,
+                    const char* iconFile);

@@ -1,53 +1,93 @@
-// Entry point of the self-extractor module. It learns its own path (the
-// archive lives inside this file), reads the command line, publishes the path
-// as "sfxname" for every program it starts, loads the resources every dialog
-// needs and ends the process with the collected exit code. The start dialog
-// and the installer script take over between loading and ending.
+// Entry point of the self-extractor module. It reads the command line, learns
+// its own path (the archive lives inside this file) and publishes it as
+// "sfxname" for every program it starts, loads what every dialog needs and
+// runs the start dialog, inside which the script is read and the archive
+// extracted. Afterwards it runs the Setup programs of a clean run, cleans up
+// and ends the process with the collected exit code; it never returns.
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "driver/command_line.h"
 #include "driver/error_accounting.h"
+#include "driver/prompt_rules.h"
 #include "driver/run_state.h"
+#include "driver/user_services.h"
 #include "platform/charset.h"
+#include "script/installer_actions.h"
 #include "script/sfx_settings.h"
+#include "ui/dialog_window.h"
+#include "ui/html_view.h"
+#include "ui/message_layer.h"
+#include "ui/module_resources.h"
+#include "ui/start_dialog.h"
+#include "ui/ui_libraries.h"
 
 namespace {
 
-char modulePath[1024];
-char commandTail[1024];
-HINSTANCE moduleInstance;
-HICON dialogIcon;
-HBITMAP dialogBitmap;
-
 void readCommandLine() {
     CommandLineInfo info = parseCommandLine(GetCommandLineA());
-    std::memcpy(commandTail, info.commandTail, sizeof commandTail);
+    std::memcpy(moduleState().commandTail, info.commandTail, sizeof moduleState().commandTail);
     if (info.silentSwitch) {
         sfxSettings().silentMode = 1;
         sfxSettings().silentSwitch = true;
     }
 }
 
+void loadResources() {
+    ModuleResources& resources = moduleResources();
+    resources.instance = GetModuleHandleA(nullptr);
+    resources.icon = LoadIconA(resources.instance, MAKEINTRESOURCEA(100));
+    resources.bitmap = LoadBitmapA(resources.instance, MAKEINTRESOURCEA(101));
+}
+
+void releaseResources() {
+    ModuleResources& resources = moduleResources();
+    if (resources.icon != nullptr) DestroyIcon(resources.icon);
+    if (resources.bitmap != nullptr) DeleteObject(resources.bitmap);
+    resources.icon = nullptr;
+    resources.bitmap = nullptr;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    ModuleState& module = moduleState();
+    RunState& state = runState();
+
     buildLeadByteTable();
     readCommandLine();
-    GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
-    modulePath[sizeof modulePath - 1] = 0;
-    SetEnvironmentVariableA("sfxname", modulePath);
+    GetModuleFileNameA(nullptr, module.modulePath, sizeof module.modulePath);
+    module.modulePath[sizeof module.modulePath - 1] = 0;
+    SetEnvironmentVariableA("sfxname", module.modulePath);
+    loadResources();
+    UiLibraries libraries;
+    loadUiLibraries(libraries);
+    setUserServices(&startDialog());
+    loadModuleMessages(module.modulePath);
 
-    moduleInstance = GetModuleHandleA(nullptr);
-    dialogIcon = LoadIconA(moduleInstance, MAKEINTRESOURCEA(100));
-    dialogBitmap = LoadBitmapA(moduleInstance, MAKEINTRESOURCEA(101));
+    HtmlView startView, licenseView;
+    startTextView() = &startView;
+    licenseTextView() = &licenseView;
+    runStartDialog();
+    state.startDialogWindow = nullptr;
+    licenseTextView() = nullptr;
+    startTextView() = nullptr;
 
-    runState().startDialogWindow = nullptr;
+    if (state.cancelState == 0 && state.errorLineCount == 0) runScriptOn(nullptr, PhaseSetup);
+    releaseView(startView);
+    releaseView(licenseView);
+    releaseUiLibraries(libraries);
+    if (sfxSettings().tempMode) removeTempFolder();
+    wipeStoredPassword();
+    if (module.scriptLength > 0) std::free(module.scriptText);
+    module.scriptText = nullptr;
+    module.scriptLength = 0;
+    releaseResources();
+    releaseModuleMessages();
 
-    if (dialogIcon != nullptr) DestroyIcon(dialogIcon);
-    if (dialogBitmap != nullptr) DeleteObject(dialogBitmap);
-    if (exitCode() == 0 && runState().cancelState != 0) raiseError(ExitUserBreak);
-    runState().cancelState = 2;
+    if (exitCode() == 0 && state.cancelState != 0) raiseError(ExitUserBreak);
+    state.cancelState = 2;
     ExitProcess(static_cast<UINT>(exitCode()));
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "driver/crc32.h"
 #include "driver/error_accounting.h"
 #include "extract/extract_fixture.h"
 #include "platform/charset.h"
@@ -91,4 +92,64 @@ TEST(Comment, DamagedCommentRaisesTheCrcCodeSilently) {
     EXPECT_EQ(commentOf(path), "<none>");
     EXPECT_EQ(exitCode(), 3);
     EXPECT_TRUE(run.services.errorLines().empty());  // the catalogue has no text for it
+}
+
+// A "CMT" block whose data cannot be read is told apart from a missing
+// comment, so that an installer does not run with defaults its author did not
+// write. The block's fields sit at fixed offsets from its start, which lies
+// 32 bytes before the name: check (2), type, flags (2), size (2), packed (4),
+// unpacked (4), host, data CRC (4), time (4), version, method, name size (2),
+// attributes (4).
+TEST(Comment, DamagedCommentBlockIsReportedAsDamaged) {
+    TestRun run;
+    TempDir temp;
+    auto resealHeader = [](std::string& content, size_t block) {
+        const size_t size = uint8_t(content[block + 5]) | uint8_t(content[block + 6]) << 8;
+        const uint32_t check = crc32Of(content.data() + block + 2, size - 2);
+        content[block] = char(check & 0xFF);
+        content[block + 1] = char((check >> 8) & 0xFF);
+    };
+    struct Case {
+        const char* label;
+        void (*damage)(std::string& content, size_t block, decltype(resealHeader)& reseal);
+        CommentStatus expected;
+    } cases[] = {
+        {"intact", [](std::string&, size_t, decltype(resealHeader)&) {}, CommentPresent},
+        {"data CRC", [](std::string& c, size_t b, decltype(resealHeader)&) { c[c.find("abcdef", b)] = 'X'; },
+         CommentDamaged},
+        {"header check", [](std::string& c, size_t b, decltype(resealHeader)&) { c[b] ^= 0x55; }, CommentDamaged},
+        {"unknown method",
+         [](std::string& c, size_t b, decltype(resealHeader)& reseal) {
+             c[b + 25] = 0x3A;
+             reseal(c, b);
+         },
+         CommentDamaged},
+        {"encrypted, no password",
+         [](std::string& c, size_t b, decltype(resealHeader)& reseal) {
+             c[b + 3] |= 0x04;
+             reseal(c, b);
+         },
+         CommentDamaged},
+    };
+    for (const auto& c : cases) {
+        std::string path = temp / (std::string(c.label) + ".ulk");
+        ArchiveWriterOptions options;
+        options.comment = {'a', 'b', 'c', 'd', 'e', 'f'};
+        writeArchive(path, {{"f.txt", "data"}}, options);
+        std::string content = readFile(path);
+        const size_t name = content.find("CMT");
+        ASSERT_NE(name, std::string::npos);
+        c.damage(content, name - 32, resealHeader);
+        writeFile(path, content);
+        char* text = nullptr;
+        size_t length = 0;
+        EXPECT_EQ(readArchiveComment(path.c_str(), &text, &length), c.expected) << c.label;
+        EXPECT_EQ(text != nullptr, c.expected == CommentPresent) << c.label;
+        std::free(text);
+    }
+    std::string plain = temp / "none.ulk";
+    writeArchive(plain, {{"f.txt", "data"}});
+    char* text = nullptr;
+    size_t length = 0;
+    EXPECT_EQ(readArchiveComment(plain.c_str(), &text, &length), CommentAbsent);
 }

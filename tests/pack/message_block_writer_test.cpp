@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -98,4 +101,26 @@ TEST(MessageTemplate, MalformedFilesNameTheLine) {
     // Escapes and trailing blanks that are fine.
     MessageBlockResult built = buildMessageBlock("\xEF\xBB\xBF" + error + "=\"a\\\\b\\tc\"  \n");
     EXPECT_EQ(built.error, "");
+}
+
+// The template's dialog texts must be those of the module's dialog
+// templates, or a translation made from it is never found.
+TEST(MessageTemplate, DialogTextsMatchTheModuleTemplates) {
+    std::ifstream in(std::string(ULK_SOURCE_DIR) + "/src/resources/dialogs.rc");
+    ASSERT_TRUE(in);
+    std::map<std::string, std::multiset<std::string>> resources;
+    std::regex header(R"re(^(\w+) DIALOGEX)re"), caption(R"re(^CAPTION "((?:[^"]|"")*)")re"),
+        control(R"re(^\s+[A-Z]+\s+"((?:[^"]|"")+)")re");
+    std::string dialog, line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_search(line, m, header))
+            dialog = m[1];
+        else if (std::regex_search(line, m, caption) || std::regex_search(line, m, control))
+            resources[dialog].insert(std::regex_replace(m[1].str(), std::regex("\"\""), "\""));
+    }
+    std::map<std::string, std::multiset<std::string>> listed;
+    for (const TranslatableText& text : translatableTexts())
+        if (text.role == TextRole::DialogText) listed[text.context].insert(text.english);
+    EXPECT_EQ(listed, resources);
 }

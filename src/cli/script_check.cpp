@@ -1,0 +1,112 @@
+// Runs the installer script parser over a file and reports what each line
+// does, so that a misspelt keyword is found before an installer ships.
+#include "cli/script_check.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "cli/ulk_options.h"
+#include "driver/exit_codes.h"
+#include "script/script_keywords.h"
+#include "script/script_line.h"
+
+namespace {
+
+// The passes in the order the self-extractor runs them.
+constexpr ScriptPhase kRunOrder[] = {PhaseSettings, PhaseDialog,    PhaseLicense,   PhaseTempFolder,
+                                     PhasePresetup, PhaseDelete, PhaseShortcuts, PhaseSetup};
+
+std::string phasesOf(ScriptKeyword keyword) {
+    std::string phases;
+    int count = 0;
+    for (ScriptPhase phase : kRunOrder) {
+        if (!actsInPhase(keyword, phase)) continue;
+        if (count++ != 0) phases += ", ";
+        phases += phaseName(phase);
+    }
+    if (count == 8) return "every phase";
+    return count == 0 ? "no phase (accepted and ignored)" : phases;
+}
+
+std::string quoted(const char* text) { return std::string("\"") + text + "\""; }
+
+// Why a line that looks like a command is no keyword.
+std::string ignoredHint(const ScriptLine& line) {
+    std::string name = line.name;
+    size_t end = name.find_last_not_of(" \t");
+    size_t start = name.find_first_not_of(" \t");
+    if (start != std::string::npos && (end + 1 != name.size() || start != 0) &&
+        findKeyword(name.substr(start, end - start + 1).c_str()) != KeyNone)
+        return " (blanks around the keyword: no command)";
+    return line.hasValue ? " (no such keyword)" : "";
+}
+
+// Whether a block of text follows this command (Text without '=', License).
+bool takesBlock(ScriptKeyword keyword, const ScriptLine& line) {
+    return keyword == KeyLicense || (keyword == KeyText && !line.hasValue);
+}
+
+}  // namespace
+
+std::string describeScript(const std::string& script) {
+    std::string report;
+    char buffer[kScriptLineCapacity * 2];
+    auto add = [&](int number, const std::string& text) {
+        std::snprintf(buffer, sizeof buffer, "%d: ", number);
+        report += buffer + text + "\n";
+    };
+    const size_t end = std::strlen(script.c_str());
+    auto line = std::make_unique<ScriptLine>();
+    const char* cursor = script.c_str();
+    int number = 0;
+    enum { Outside, BlockStart, InBlock } block = Outside;
+    while ((cursor = readScriptCommand(cursor, *line)) != nullptr) {
+        number++;
+        if (block != Outside) {
+            if (line->name[0] == '}') {
+                block = Outside;
+                continue;
+            }
+            if (block == BlockStart && line->name[0] == '{') continue;
+            block = InBlock;
+        }
+        const ScriptKeyword keyword = findKeyword(line->name);
+        if (line->overlong) {
+            add(number, "ignored: longer than 4095 characters (or its value once expanded)");
+        } else if (keyword == KeyNone) {
+            // Text of a block and blank lines are no slips.
+            if (block == Outside && std::strspn(line->name, " \t") != std::strlen(line->name))
+                add(number, "ignored: " + quoted(line->name) + (line->hasValue ? "=" + quoted(line->value) : "") +
+                                ignoredHint(*line));
+        } else {
+            std::string text = std::string(keywordName(keyword)) + " [" + phasesOf(keyword) + "]";
+            if (keyword == KeyShortcut || keyword == KeyTempMode) {
+                for (int i = 0; i < kScriptParameters; i++)
+                    if (line->parameter[i][0] != 0) text += " p" + std::to_string(i + 1) + "=" + quoted(line->parameter[i]);
+            }
+            if (line->hasValue) text += " value=" + quoted(line->value);
+            if (block == InBlock) text += " (inside a text block: acts as a command too)";
+            add(number, text);
+            if (takesBlock(keyword, *line)) block = BlockStart;
+        }
+    }
+    if (end < script.size()) {
+        std::snprintf(buffer, sizeof buffer, "NUL byte at offset %zu: the script ends there\n", end);
+        report += buffer;
+    }
+    return report;
+}
+
+int runScriptCheck(const ScriptCheckOptions& options) {
+    std::ifstream in(options.file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "ulk: cannot open %s\n", options.file.c_str());
+        return ExitOpen;
+    }
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::fputs(describeScript(script).c_str(), stdout);
+    return ExitSuccess;
+}

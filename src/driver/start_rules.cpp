@@ -1,0 +1,64 @@
+#include "driver/start_rules.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/exit_codes.h"
+#include "driver/messages.h"
+#include "driver/run_state.h"
+
+int progressPercent(uint64_t total64, uint64_t done64) {
+    uint32_t total = uint32_t(total64);
+    uint32_t done = uint32_t(done64);
+    // Keeps done * 100 inside 32 bits.
+    if (done > 1000000) {
+        total >>= 8;
+        done >>= 8;
+    }
+    if (total == 0) return 0;
+    if (done > total) return 100;
+    return int(done * 100 / total);
+}
+
+SilentPlan silentPlan(int silentMode) {
+    SilentPlan plan;
+    plan.showsHtmlText = silentMode == 0;
+    plan.runsLicense = silentMode != 1;
+    plan.locksDestination = silentMode == 2;
+    return plan;
+}
+
+InstallPress installPress(int silentMode, int cancelState) {
+    if (silentMode == 0 || cancelState != 0) return InstallPress::None;
+    // Mode 1 extracts before the dialog is ever shown; the others let it
+    // appear first.
+    return silentMode == 1 ? InstallPress::SendNow : InstallPress::Post;
+}
+
+void buildDefaultText(char* out, size_t size) {
+    if (size == 0) return;
+    out[0] = 0;
+    for (int number = 150; number <= 155; number++) {
+        size_t used = std::strlen(out);
+        std::snprintf(out + used, size - used, " %s", loadText(number));
+    }
+}
+
+void formatDestinationError(char* out, size_t size, const char* destination) {
+    std::snprintf(out, size, "\"%s\"\n%s", destination, loadText(MsgFolderNotAccessible));
+}
+
+int summaryMessage(int exitCode) {
+    if (exitCode == ExitCreate) return MsgFilesNotCreated;
+    if (exitCode == ExitCrc) return MsgFilesCorrupt;
+    return MsgErrorsEncountered;
+}
+
+bool cancelPressed(RunState& state) {
+    if (state.extracting) state.cancelState = 1;
+    if (!state.extracting || state.errorLineCount == 0) {
+        state.cancelState = 2;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The system services behind the installer actions: the remembered
+// destinations in the registry, the temporary folder and the current
+// directory, starting programs and waiting for them, whole-tree deletion,
+// moves and restart deletion, special folders and shell links. The win32
+// backend calls the system; the POSIX backend records what was asked (see
+// posix/installer_record.h) so that the script executor runs in unit tests.
+#include <cstddef>
+
+// The Program Files folder of the machine ("ProgramFilesDir").
+bool readProgramFilesFolder(char* output, size_t capacity);
+
+// One REG_SZ value under the current user's key "Software\Zorvex SFX"; no
+// other key is reachable through these two. The read result is always
+// terminated; a value of another type counts as absent.
+bool readRememberedValue(const char* name, char* output, size_t capacity);
+bool writeRememberedValue(const char* name, const char* data);
+
+// The system's temporary folder, ending in a separator.
+bool systemTempFolder(char* output, size_t capacity);
+bool currentDirectory(char* output, size_t capacity);
+bool changeDirectory(const char* path);
+
+// Deletes a file or folder with everything in it: no confirmation, no
+// progress window, no recycle bin.
+bool deleteTree(const char* path);
+bool moveFile(const char* from, const char* to);
+// Schedules a file for deletion at the next system restart.
+bool deleteAtRestart(const char* path);
+
+// A started program; process is empty when the system gave no handle.
+struct StartedProgram {
+    void* process = nullptr;
+};
+// Starts a program or document with a verb (nullptr: the file type's
+// default) and separate parameters (nullptr: none) in the current directory,
+// shown normally. No shell command line is built: file and parameters reach
+// the system as given. With quiet the system shows no failure message.
+bool startProgram(const char* verb, const char* program, const char* parameters, bool quiet, StartedProgram& started);
+// Waits until the program is ready for input, at most timeoutMs.
+void waitForInputIdle(StartedProgram& started, unsigned timeoutMs);
+// True when the program has ended, waiting at most stepMs.
+bool waitForExit(StartedProgram& started, unsigned stepMs);
+// Takes one pending window message of the thread off its queue unhandled.
+void dropPendingMessage();
+void closeProgram(StartedProgram& started);
+void pauseMilliseconds(unsigned milliseconds);
+
+// Folders for shortcuts.
+enum ShellFolder : int { FolderPrograms, FolderStartMenu, FolderStartup, FolderDesktop };
+bool shellFolderPath(ShellFolder folder, char* output, size_t capacity);
+// Tells the shell that the content of a folder changed.
+void notifyFolderChanged(const char* folder);
+
+// A shell link file; optional fields are nullptr when absent.
+struct ShellLinkFields {
+    const char* target;
+    const char* description;
+    const char* linkFile;
+    const char* arguments;
+    const char* iconFile;
+    const char* workingFolder;
+};
+bool saveShellLink(const ShellLinkFields& link);

@@ -1,0 +1,46 @@
+#pragma once
+// What the POSIX installer services were asked to do, for the unit tests of
+// the installer actions. The registry is a map; started programs, waits,
+// pauses, restart deletions, change notifications and shell links are
+// recorded. Temporary folder, current directory, tree deletion and moves act
+// on the real file system.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/installer_services.h"
+
+struct RecordedProgram {
+    std::string verb;  // "" for the default verb
+    std::string program;
+    std::string parameters;
+    bool hasParameters = false;
+    bool quiet = false;
+    bool started = false;  // what startProgram answered
+};
+
+// A saved shell link; "<none>" stands for an absent optional field.
+struct RecordedLink {
+    std::string target, description, linkFile, arguments, iconFile, workingFolder;
+};
+
+struct InstallerRecord {
+    // Settings (tests set them).
+    std::string programFilesFolder = "C:\\Program Files";  // "" reads as missing
+    std::string tempFolder;                              // "" reads as missing
+    std::map<std::string, std::string> shellFolders;     // "P", "S", "T", "D" -> path; absent: missing
+    int startFailures = 0;                               // so many startProgram calls fail first
+    int waitSteps = 0;                                   // waitForExit times out so often before ending
+
+    // Records.
+    std::map<std::string, std::string> remembered;  // value name -> data
+    std::vector<RecordedProgram> programs;
+    std::vector<std::string> events;  // "idle 2000", "wait", "drop", "close", "pause 200"
+    std::vector<std::string> restartDeletions;
+    std::vector<std::string> notifiedFolders;
+    std::vector<RecordedLink> links;
+};
+
+InstallerRecord& installerRecord();
+// Back to the defaults above, everything recorded forgotten.
+void resetInstallerRecord();

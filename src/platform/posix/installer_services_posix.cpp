@@ -1,0 +1,117 @@
+// The installer services on POSIX: a recording stand-in for the system's
+// registry, shell and process services, so that the installer actions run in
+// unit tests. Files and folders are real; nothing is ever started.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+#include "platform/posix/installer_record.h"
+
+namespace {
+
+bool copyOut(const std::string& text, char* output, size_t capacity) {
+    if (text.empty() || text.size() >= capacity) return false;
+    std::memcpy(output, text.c_str(), text.size() + 1);
+    return true;
+}
+
+std::string optional(const char* text) { return text != nullptr ? text : "<none>"; }
+
+}  // namespace
+
+InstallerRecord& installerRecord() {
+    static InstallerRecord record;
+    return record;
+}
+
+void resetInstallerRecord() { installerRecord() = InstallerRecord(); }
+
+bool readProgramFilesFolder(char* output, size_t capacity) {
+    return copyOut(installerRecord().programFilesFolder, output, capacity);
+}
+
+bool readRememberedValue(const char* name, char* output, size_t capacity) {
+    auto& values = installerRecord().remembered;
+    auto found = values.find(name);
+    if (found == values.end() || found->second.size() >= capacity) return false;
+    std::memcpy(output, found->second.c_str(), found->second.size() + 1);
+    return true;
+}
+
+bool writeRememberedValue(const char* name, const char* data) {
+    installerRecord().remembered[name] = data;
+    return true;
+}
+
+bool systemTempFolder(char* output, size_t capacity) {
+    std::string folder = installerRecord().tempFolder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return copyOut(folder, output, capacity);
+}
+
+bool currentDirectory(char* output, size_t capacity) { return getcwd(output, capacity) != nullptr; }
+
+bool changeDirectory(const char* path) { return chdir(path) == 0; }
+
+bool deleteTree(const char* path) {
+    std::error_code error;
+    return std::filesystem::remove_all(path, error) != static_cast<std::uintmax_t>(-1) && !error;
+}
+
+bool moveFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+bool deleteAtRestart(const char* path) {
+    installerRecord().restartDeletions.push_back(path);
+    return true;
+}
+
+bool startProgram(const char* verb, const char* program, const char* parameters, bool quiet, StartedProgram& started) {
+    InstallerRecord& record = installerRecord();
+    const bool ok = record.startFailures == 0;
+    if (!ok) record.startFailures--;
+    record.programs.push_back({verb != nullptr ? verb : "", program, parameters != nullptr ? parameters : "",
+                               parameters != nullptr, quiet, ok});
+    started.process = ok ? &record : nullptr;
+    return ok;
+}
+
+void waitForInputIdle(StartedProgram&, unsigned timeoutMs) {
+    installerRecord().events.push_back("idle " + std::to_string(timeoutMs));
+}
+
+bool waitForExit(StartedProgram&, unsigned stepMs) {
+    InstallerRecord& record = installerRecord();
+    record.events.push_back("wait " + std::to_string(stepMs));
+    if (record.waitSteps == 0) return true;
+    record.waitSteps--;
+    return false;
+}
+
+void dropPendingMessage() { installerRecord().events.push_back("drop"); }
+
+void closeProgram(StartedProgram& started) {
+    if (started.process != nullptr) installerRecord().events.push_back("close");
+    started.process = nullptr;
+}
+
+void pauseMilliseconds(unsigned milliseconds) {
+    installerRecord().events.push_back("pause " + std::to_string(milliseconds));
+}
+
+bool shellFolderPath(ShellFolder folder, char* output, size_t capacity) {
+    static const char* const keys[] = {"P", "S", "T", "D"};
+    auto& folders = installerRecord().shellFolders;
+    auto found = folders.find(keys[folder]);
+    return found != folders.end() && copyOut(found->second, output, capacity);
+}
+
+void notifyFolderChanged(const char* folder) { installerRecord().notifiedFolders.push_back(folder); }
+
+bool saveShellLink(const ShellLinkFields& link) {
+    installerRecord().links.push_back({link.target, optional(link.description), link.linkFile,
+                                       optional(link.arguments), optional(link.iconFile),
+                                       optional(link.workingFolder)});
+    return true;
+}

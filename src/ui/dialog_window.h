@@ -1,0 +1,24 @@
+#pragma once
+// The script's view of a dialog (title, destination field, questions), over
+// the start dialog or the license dialog.
+#include <windows.h>
+
+#include "script/script.h"
+
+class DialogWindow final : public ScriptWindow {
+public:
+    explicit DialogWindow(HWND dialog) : dialog(dialog) {}
+    void setCaption(const char* text) override;
+    void setDestination(const char* text) override;
+    void addDestinationChoice(const char* text) override;
+    bool askYesNo(const char* question, const char* caption) override;
+    void endDialog(int result) override;
+    bool hide() override;
+    void show() override;
+
+private:
+    HWND dialog;
+};
+
+// Runs one script pass over the dialog; nothing without a script.
+void runScriptOn(HWND dialog, ScriptPhase phase);

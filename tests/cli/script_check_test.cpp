@@ -1,0 +1,113 @@
+// What ulk shows an installer author: the comment in ulk l, and the parser's
+// view of a script in ulk script-check.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/script_check.h"
+#include "cli/ulk_command.h"
+#include "support/recording_services.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Output {
+    int code;
+    std::string out, err;
+};
+
+Output ulk(std::vector<std::string> args) {
+    TestRun run;
+    args.insert(args.begin(), "ulk");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int code;
+    try {
+        code = runUlkCommand(int(argv.size()), argv.data());
+    } catch (const ProcessExit& exit) {
+        code = exit.code;
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    return {code, out, testing::internal::GetCapturedStderr()};
+}
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TEST(ScriptCheck, ShowsCommandsPhasesAndIgnoredLines) {
+    struct Case {
+        std::string script;
+        std::string expected;
+    } cases[] = {
+        {"Path=App\r\nsilent", "1: Path [PhaseDialog] value=\"App\"\n2: Silent [every phase]\n"},
+        {"Titel=Hello\nTitle =x\n; note\n\n", "1: ignored: \"Titel\"=\"Hello\" (no such keyword)\n"
+                                            "2: ignored: \"Title \"=\"x\" (blanks around the keyword: no command)\n"
+                                            "3: ignored: \"; note\"\n"},
+        {"TempMode=Go?,Setup", "1: TempMode [PhaseSettings, PhaseTempFolder] p1=\"Go?\" p2=\"Setup\" value=\"Go?,Setup\"\n"},
+        {"Shortcut=D,app.exe", "1: Shortcut [PhaseShortcuts] p1=\"D\" p2=\"app.exe\" value=\"D,app.exe\"\n"},
+        {"ExtSign=x", "1: ExtSign [no phase (accepted and ignored)] value=\"x\"\n"},
+        // Block text is no slip; a command inside a block still acts.
+        {"Text\n{\nNot=a keyword\nTitle=T\n}\nOops", "1: Text [PhaseDialog]\n"
+                                                     "4: Title [PhaseDialog] value=\"T\" (inside a text block: acts as a command too)\n"
+                                                     "6: ignored: \"Oops\"\n"},
+        {"License=Terms\nline\n}\nSetup=a.exe", "1: License [PhaseLicense] value=\"Terms\"\n"
+                                               "4: Setup [PhaseSetup] value=\"a.exe\"\n"},
+        {std::string("Title=" + std::string(5000, 'x') + "\nSilent=1"),
+         "1: ignored: longer than 4095 characters (or its value once expanded)\n2: Silent [every phase] value=\"1\"\n"},
+        {std::string("Silent=1\nTitle=x\0Path=y", 22), "1: Silent [every phase] value=\"1\"\n2: Title [PhaseDialog] value=\"x\"\n"
+                                                      "NUL byte at offset 16: the script ends there\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(describeScript(c.script), c.expected) << c.script;
+
+    TempDir temp;
+    writeText(temp / "s.txt", "Path=App\n");
+    Output checked = ulk({"script-check", temp / "s.txt"});
+    EXPECT_EQ(checked.code, 0);
+    EXPECT_EQ(checked.out, "1: Path [PhaseDialog] value=\"App\"\n");
+    EXPECT_EQ(ulk({"script-check", temp / "missing.txt"}).code, 6);
+}
+
+TEST(ScriptCheck, ListShowsTheCommentAndReportsADamagedOne) {
+    TempDir temp;
+    writeText(temp / "f.txt", "data");
+    writeText(temp / "script.txt", "Title=My \"App\"\nPath=App\n");
+    const std::string archive = temp / "a.ulk";
+    ASSERT_EQ(ulk({"a", archive, temp / "f.txt", "--comment-file", temp / "script.txt", "-m", "store"}).code, 0);
+
+    Output text = ulk({"l", archive});
+    EXPECT_EQ(text.code, 0);
+    EXPECT_NE(text.out.find("\nComment:\nTitle=My \"App\"\nPath=App\n"), std::string::npos) << text.out;
+    Output json = ulk({"l", archive, "--json"});
+    EXPECT_NE(json.out.find("\"comment\": \"Title=My \\\"App\\\"\\nPath=App\\n\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"entries\": ["), std::string::npos);
+
+    const std::string plain = temp / "plain.ulk";
+    ASSERT_EQ(ulk({"a", plain, temp / "f.txt"}).code, 0);
+    EXPECT_NE(ulk({"l", plain, "--json"}).out.find("\"comment\": null"), std::string::npos);
+    EXPECT_EQ(ulk({"l", plain}).out.find("Comment:"), std::string::npos);
+
+    // A flipped byte of the stored script: the CRC of the comment fails.
+    std::string bytes = readText(archive);
+    bytes[bytes.find("Path=App")] ^= 0x20;
+    writeText(archive, bytes);
+    for (const auto& args : {std::vector<std::string>{"l", archive}, std::vector<std::string>{"l", archive, "--json"}}) {
+        Output damaged = ulk(args);
+        EXPECT_EQ(damaged.code, 3);
+        EXPECT_NE(damaged.err.find("The archive comment is corrupt"), std::string::npos) << damaged.err;
+        EXPECT_EQ(damaged.out.find("Comment:"), std::string::npos);
+        EXPECT_EQ(damaged.out.find("Path="), std::string::npos);
+    }
+}

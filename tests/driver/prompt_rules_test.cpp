@@ -1,0 +1,159 @@
+#include "driver/prompt_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/run_state.h"
+#include "support/recording_services.h"
+
+namespace {
+
+// Answers the password prompt from a list; an exhausted list is a Cancel.
+struct PasswordAnswers {
+    std::vector<const char*> answers;
+    size_t asked = 0;
+    static bool ask(char* entered, const char*, void* context) {
+        auto* self = static_cast<PasswordAnswers*>(context);
+        if (self->asked >= self->answers.size()) return false;
+        const char* answer = self->answers[self->asked++];
+        if (answer == nullptr) return false;
+        std::strncpy(entered, answer, kPasswordSize - 1);
+        return true;
+    }
+};
+
+struct PasswordTest : ::testing::Test {
+    TestRun run;
+    void SetUp() override { wipeStoredPassword(); }
+    void TearDown() override { wipeStoredPassword(); }
+};
+
+}  // namespace
+
+TEST_F(PasswordTest, AskedOnceForANonEmptyPassword) {
+    PasswordAnswers answers{{"secret", "other"}};
+    char out[kPasswordSize];
+    EXPECT_TRUE(providePassword(out, "a.txt", PasswordAnswers::ask, &answers));
+    EXPECT_STREQ(out, "secret");
+    std::memset(out, 'x', sizeof out);
+    EXPECT_TRUE(providePassword(out, "b.txt", PasswordAnswers::ask, &answers));
+    EXPECT_STREQ(out, "secret");
+    EXPECT_EQ(answers.asked, 1u);
+    EXPECT_EQ(runState().cancelState, 0);
+}
+
+TEST_F(PasswordTest, EmptyAnswerAsksAgainNextTime) {
+    PasswordAnswers answers{{"", "later"}};
+    char out[kPasswordSize];
+    EXPECT_FALSE(providePassword(out, "a.txt", PasswordAnswers::ask, &answers));
+    EXPECT_EQ(runState().cancelState, 0);
+    EXPECT_TRUE(providePassword(out, "b.txt", PasswordAnswers::ask, &answers));
+    EXPECT_STREQ(out, "later");
+    EXPECT_EQ(answers.asked, 2u);
+}
+
+TEST_F(PasswordTest, CancelEmptiesAndRequestsStop) {
+    PasswordAnswers answers{{nullptr}};
+    char out[kPasswordSize] = "stale";
+    EXPECT_FALSE(providePassword(out, "a.txt", PasswordAnswers::ask, &answers));
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(runState().cancelState, 1);
+    EXPECT_EQ(storedPassword()[0], 0);
+}
+
+TEST_F(PasswordTest, LongAnswerKeepsItsTerminatorAndWipes) {
+    std::string longAnswer(300, 'p');
+    PasswordAnswers answers{{longAnswer.c_str()}};
+    char out[kPasswordSize];
+    EXPECT_TRUE(providePassword(out, "a.txt", PasswordAnswers::ask, &answers));
+    EXPECT_EQ(std::strlen(out), kPasswordSize - 1);
+    wipeStoredPassword();
+    for (size_t i = 0; i < kPasswordSize; i++) ASSERT_EQ(storedPassword()[i], 0) << i;
+}
+
+namespace {
+
+struct ScriptedReplace : ReplacePrompts {
+    std::vector<int> decisions;       // answers of the replace prompt, in order
+    std::vector<const char*> renames;  // nullptr = Cancel in the rename prompt
+    size_t replaceAsked = 0, renameAsked = 0;
+    std::vector<std::string> cleared;
+
+    int askReplace(const char*, uint32_t, uint32_t) override {
+        return replaceAsked < decisions.size() ? decisions[replaceAsked++] : -1;
+    }
+    bool askRename(char* name) override {
+        const char* answer = renames.at(renameAsked++);
+        if (answer == nullptr) return false;
+        std::strcpy(name, answer);
+        return true;
+    }
+    void clearAttributes(const char* name) override { cleared.push_back(name); }
+};
+
+}  // namespace
+
+TEST(ReplaceDecision, EachAnswerOfThePrompt) {
+    struct Case {
+        std::vector<int> decisions;
+        std::vector<const char*> renames;
+        char answer;
+        bool overwriteAll, skipAll, cleared;
+        int cancelState;
+        const char* name;
+    } cases[] = {
+        {{1}, {}, 'Y', false, false, true, 0, "old.txt"},
+        {{3}, {}, 'Y', true, false, true, 0, "old.txt"},
+        {{2}, {}, 'N', false, false, false, 0, "old.txt"},
+        {{6}, {}, 'N', false, true, false, 0, "old.txt"},
+        {{5}, {}, 'C', false, false, false, 1, "old.txt"},
+        {{4}, {"new.txt"}, 'R', false, false, false, 0, "new.txt"},
+        // Cancel in the rename prompt asks the replace question again.
+        {{4, 2}, {nullptr}, 'N', false, false, false, 0, "old.txt"},
+        {{0}, {}, 0, false, false, false, 0, "old.txt"},   // the prompt could not be shown
+        {{-1}, {}, 0, false, false, false, 0, "old.txt"},
+    };
+    for (const auto& c : cases) {
+        TestRun run;
+        ScriptedReplace prompts;
+        prompts.decisions = c.decisions;
+        prompts.renames = c.renames;
+        bool overwriteAll = false, skipAll = false;
+        char name[1024] = "old.txt";
+        EXPECT_EQ(decideReplace(prompts, {overwriteAll, skipAll}, name, 10, 0), c.answer);
+        EXPECT_EQ(overwriteAll, c.overwriteAll);
+        EXPECT_EQ(skipAll, c.skipAll);
+        EXPECT_EQ(!prompts.cleared.empty(), c.cleared);
+        EXPECT_EQ(runState().cancelState, c.cancelState);
+        EXPECT_STREQ(name, c.name);
+        EXPECT_EQ(prompts.replaceAsked, c.decisions.size());
+    }
+}
+
+TEST(ReplaceDecision, AllAnswersSkipThePrompt) {
+    ScriptedReplace prompts;
+    bool overwriteAll = false, skipAll = false;
+    char name[1024] = "a";
+    prompts.decisions = {3};
+    EXPECT_EQ(decideReplace(prompts, {overwriteAll, skipAll}, name, 0, 0), 'Y');
+    EXPECT_EQ(decideReplace(prompts, {overwriteAll, skipAll}, name, 0, 0), 'Y');
+    EXPECT_EQ(prompts.replaceAsked, 1u);
+    EXPECT_EQ(prompts.cleared.size(), 2u);  // attributes cleared for each replaced file
+
+    ScriptedReplace keep;
+    bool none = false, skip = true;  // Overwrite=2 of the script
+    EXPECT_EQ(decideReplace(keep, {none, skip}, name, 0, 0), 'N');
+    EXPECT_EQ(keep.replaceAsked, 0u);
+}
+
+TEST(FileFilter, PatternThenAllFiles) {
+    char out[64];
+    size_t used = buildFileFilter(out, sizeof out, "setup.part2.ulk", "All files");
+    EXPECT_EQ(std::string(out, used), std::string("setup.part2.ulk\0setup.part2.ulk\0All files\0*\0\0", 45));
+    used = buildFileFilter(out, sizeof out, nullptr, "All files");
+    EXPECT_EQ(std::string(out, used), std::string("All files\0*\0\0", 13));
+    EXPECT_EQ(buildFileFilter(out, 12, nullptr, "All files"), 0u);  // one byte short
+}

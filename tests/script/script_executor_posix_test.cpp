@@ -1,0 +1,443 @@
+// The executor and the installer actions on the recording installer services:
+// each test runs script passes in a fresh destination folder and checks what
+// the dialog, the settings and the services were asked to do.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "platform/posix/installer_record.h"
+#include "script/installer_actions.h"
+#include "script/script.h"
+#include "script/sfx_settings.h"
+#include "driver/run_state.h"
+#include "script/recording_window.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+void touch(const fs::path& path) { std::ofstream(path) << "x"; }
+
+// A destination folder as the current directory, fresh settings and services.
+class ScriptRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = fs::current_path();
+        destination = temp.path / "dest";
+        fs::create_directories(destination);
+        fs::current_path(destination);
+        resetInstallerRecord();
+        installerRecord().tempFolder = (temp.path / "tmp").string();
+        fs::create_directories(temp.path / "tmp");
+        resetSettings();
+        runState().cancelState = 0;
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        resetSettings();
+        resetInstallerRecord();
+        runState().cancelState = 0;
+    }
+    static void resetSettings() {
+        std::free(sfxSettings().htmlText);
+        std::free(sfxSettings().licenseText);
+        sfxSettings() = SfxSettings();
+        moduleState().commandTail[0] = 0;
+    }
+    void run(const std::string& script, std::initializer_list<ScriptPhase> phases) {
+        for (ScriptPhase phase : phases) runScript(&window, script.c_str(), phase);
+    }
+    std::string destinationPath(const std::string& name) const { return (destination / name).string(); }
+
+    TempDir temp;
+    fs::path previous, destination;
+    RecordingWindow window;
+};
+
+using Events = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(ScriptRun, SilentAndTempModeDecideTheSilentMode) {
+    struct Case {
+        const char* script;
+        bool silentSwitch;
+        int expected;
+    } cases[] = {
+        {"TempMode", false, 2},
+        {"TempMode\nSilent=0", false, 0},
+        {"Silent=0\nTempMode", false, 0},  // Silent acts again in the dialog pass
+        {"Silent=1\nSilent=0", false, 1},
+        {"Silent", false, 2},
+        {"Silent=x", false, 2},
+        {"Silent=5", false, 5},
+        {"silent=3\nTempMode", false, 3},
+        {"Silent=0\nTempMode", true, 1},
+        {"Silent =0", false, 0},  // no keyword
+        {"; only a comment\nExtSign=anything", false, 0},
+    };
+    for (const auto& c : cases) {
+        resetSettings();
+        sfxSettings().silentSwitch = c.silentSwitch;
+        sfxSettings().silentMode = c.silentSwitch ? 1 : 0;
+        run(c.script, {PhaseSettings, PhaseDialog});
+        EXPECT_EQ(sfxSettings().silentMode, c.expected) << c.script;
+    }
+    EXPECT_TRUE(window.events.empty());
+}
+
+TEST_F(ScriptRun, OverwriteSetsTheReplaceFlags) {
+    struct Case {
+        const char* script;
+        bool startAll, startSkip;
+        bool all, skip;
+    } cases[] = {
+        {"Overwrite=1", false, true, true, false}, {"Overwrite", false, true, true, false},
+        {"Overwrite=", false, true, true, false},  {"Overwrite=0", true, false, false, false},
+        {"Overwrite=2", true, false, false, true}, {"Overwrite=5", true, false, true, false},
+        {"Overwrite=5", false, true, false, true}, {"Overwrite=2\nOverwrite=1", false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        resetSettings();
+        sfxSettings().overwriteAll = c.startAll;
+        sfxSettings().skipAll = c.startSkip;
+        run(c.script, {PhaseSettings});
+        EXPECT_EQ(sfxSettings().overwriteAll, c.all) << c.script;
+        EXPECT_EQ(sfxSettings().skipAll, c.skip) << c.script;
+    }
+}
+
+TEST_F(ScriptRun, TextAccumulatesAndBlockLinesStillAct) {
+    run("Title=Setup\nText\n{\nFirst line  \nTitle=From the block\n}\ntext=<b>second</b>\nText", {PhaseSettings, PhaseDialog});
+    ASSERT_NE(sfxSettings().htmlText, nullptr);
+        // The last Text has no block left: an empty part, still joined by "<br>".
+    EXPECT_STREQ(sfxSettings().htmlText, "First line\r\nTitle=From the block\r\n<br><b>second</b><br>");
+    EXPECT_EQ(window.events, (Events{"caption Setup", "caption From the block"}));
+    // Texts belong to the dialog pass only.
+    resetSettings();
+    run("Text=x", {PhaseSettings, PhaseLicense, PhaseTempFolder});
+    EXPECT_EQ(sfxSettings().htmlText, nullptr);
+}
+
+TEST_F(ScriptRun, LicenseTakesCaptionAndTheLastBlock) {
+    run("License=Terms\n{\nOld terms\n}\nLicense\n{\nYou agree.\n}", {PhaseSettings, PhaseDialog});
+    EXPECT_EQ(sfxSettings().licenseText, nullptr);
+    run("License=Terms\n{\nOld terms\n}\nLicense\n{\nYou agree.\n}", {PhaseLicense});
+    ASSERT_NE(sfxSettings().licenseText, nullptr);
+    EXPECT_STREQ(sfxSettings().licenseText, "You agree.\r\n");
+    EXPECT_EQ(window.events, (Events{"caption Terms"}));
+}
+
+TEST_F(ScriptRun, PathFormsTheDefaultDestination) {
+    struct Case {
+        const char* value;
+        const char* programFiles;
+        const char* expected;
+    } cases[] = {
+        {"App", "C:\\Program Files", "C:\\Program Files\\App"},
+        {"\"My App\"", "C:\\Program Files", "C:\\Program Files\\My App"},
+        {"App", "C:\\Programs\\", "C:\\Programs\\App"},
+        {"App", "", "App"},  // the registry value cannot be read
+        {".\\sub\\dir", "C:\\Program Files", "sub\\dir"},
+        {"D:\\Apps\\X", "C:\\Program Files", "D:\\Apps\\X"},
+        {"\\Apps\\X", "C:\\Program Files", "\\Apps\\X"},
+        {"\"D:\\Apps\\X\"", "C:\\Program Files", "D:\\Apps\\X"},
+    };
+    for (const auto& c : cases) {
+        resetSettings();
+        installerRecord().programFilesFolder = c.programFiles;
+        window.events.clear();
+        run(std::string("Path=") + c.value, {PhaseSettings, PhaseDialog, PhaseLicense});
+        EXPECT_STREQ(sfxSettings().defaultPath, c.expected) << c.value;
+        EXPECT_EQ(window.events, (Events{std::string("destination ") + c.expected, std::string("choice ") + c.expected}))
+            << c.value;
+    }
+}
+
+TEST_F(ScriptRun, SavePathRemembersTheDestinationPerDefaultPath) {
+    // Without SavePath the registry is neither read nor written.
+    installerRecord().remembered["C%%Program Files%App"] = "D:\\Elsewhere";
+    run("Path=App", {PhaseSettings, PhaseDialog});
+    EXPECT_EQ(window.events, (Events{"destination C:\\Program Files\\App", "choice C:\\Program Files\\App"}));
+    saveDestination("E:\\Typed");
+    EXPECT_EQ(installerRecord().remembered.size(), 1u);
+
+    // With it (anywhere in the script) the remembered one is offered too.
+    resetSettings();
+    window.events.clear();
+    run("Path=App\nSavePath", {PhaseSettings, PhaseDialog});
+    EXPECT_EQ(window.events, (Events{"destination D:\\Elsewhere", "choice C:\\Program Files\\App",
+                                     "choice D:\\Elsewhere"}));
+    saveDestination("E:\\Typed");
+    EXPECT_EQ(installerRecord().remembered["C%%Program Files%App"], "E:\\Typed");
+
+    // A first run: nothing remembered yet, one choice, then written.
+    resetSettings();
+    installerRecord().remembered.clear();
+    window.events.clear();
+    run("SavePath\nPath=D:/x/y", {PhaseSettings, PhaseDialog});
+    EXPECT_EQ(window.events, (Events{"destination D:/x/y", "choice D:/x/y"}));
+    saveDestination("D:/x/y");
+    EXPECT_EQ(installerRecord().remembered, (std::map<std::string, std::string>{{"D%%x%y", "D:/x/y"}}));
+}
+
+TEST_F(ScriptRun, TempModeChoosesAFreeFolderAndAsks) {
+    const fs::path tmp = temp.path / "tmp";
+    fs::create_directory(tmp / "UlkSFX0");
+    const std::string next = (tmp / "UlkSFX1").string();
+    struct Case {
+        const char* value;
+        bool silentSwitch;
+        const char* question;  // nullptr: not asked
+    } cases[] = {
+        {"Install now?@My Setup", false, "Install now?|My Setup"},
+        {"Install now?,My Setup,ignored", false, "Install now?|My Setup"},
+        {"Question@with, comma", false, "Question@with|comma"},
+        {"Line one\\nLine two \\\\ end", false, "Line one\nLine two \\ end|"},
+        {"\"Quoted, question\",Caption", false, "Quoted, question|Caption"},
+        {"", false, nullptr},
+        {"Install now?", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        resetSettings();
+        sfxSettings().silentSwitch = c.silentSwitch;
+        window.events.clear();
+        run(std::string("TempMode") + (c.value[0] ? "=" : "") + c.value,
+            {PhaseSettings, PhaseDialog, PhaseLicense, PhaseTempFolder});
+        EXPECT_TRUE(sfxSettings().tempMode);
+        Events expected{"destination " + next};
+        if (c.question != nullptr) expected.push_back(std::string("ask ") + c.question);
+        EXPECT_EQ(window.events, expected) << c.value;
+        EXPECT_FALSE(sfxSettings().tempQuestionDeclined);
+    }
+
+    // Anything but Yes ends the dialog with the cancel state set.
+    resetSettings();
+    window.events.clear();
+    window.answer = false;
+    run("TempMode=Go?", {PhaseSettings, PhaseTempFolder});
+    EXPECT_EQ(window.events, (Events{"destination " + next, "ask Go?|", "end 1"}));
+    EXPECT_TRUE(sfxSettings().tempQuestionDeclined);
+    EXPECT_EQ(runState().cancelState, 1);
+}
+
+TEST_F(ScriptRun, RemoveTempFolderOnlyRemovesATempModeFolder) {
+    struct Case {
+        const char* folder;
+        bool declined;
+        bool removed;
+    } cases[] = {
+        {"UlkSFX3", false, true},
+        {"ulksfx12", false, true},
+        {"UlkSFX3", true, false},
+        {"UlkSFXtools", false, false},
+        {"UlkSFX", false, false},
+        {"Other", false, false},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = temp.path / c.folder;
+        fs::create_directories(folder / "inner");
+        touch(folder / "inner" / "file");
+        fs::current_path(folder);
+        sfxSettings().tempQuestionDeclined = c.declined;
+        removeTempFolder();
+        EXPECT_EQ(!fs::exists(folder), c.removed) << c.folder;
+        if (c.removed) {
+            EXPECT_EQ(fs::current_path(), temp.path) << c.folder;
+        }
+        fs::current_path(temp.path);
+        fs::remove_all(folder);
+    }
+}
+
+TEST_F(ScriptRun, SetupAndPresetupStartProgramsWithTheCommandTail) {
+    touch(destination / "setup.exe");
+    touch(destination / "My Prog.exe");
+    touch(destination / "driver.inf");
+    touch(destination / "prepare.bat");
+    const std::string setup = destinationPath("setup.exe");
+    const std::string prepare = destinationPath("prepare.bat");
+    struct Case {
+        const char* script;
+        const char* tail;
+        bool tempMode;
+        ScriptPhase phase;
+        std::vector<RecordedProgram> programs;  // verb, program, parameters, hasParameters
+        Events events;                          // of the services; a wait also hides and shows the window
+    } cases[] = {
+        {"Setup=setup.exe", "", false, PhaseSetup, {{"", setup, "", false}}, {"close"}},
+        {"Setup=setup.exe -q", " /s", false, PhaseSetup, {{"", setup, "-q /s", true}}, {"close"}},
+        {"Setup=setup.exe", "/x", false, PhaseSetup, {{"", setup, "/x", true}}, {"close"}},
+        {"Setup=\"My Prog.exe\" -a \"b c\"", " -s", false, PhaseSetup,
+         {{"", destinationPath("My Prog.exe"), " -a \"b c\" -s", true}}, {"close"}},
+        {"Setup=\"My Prog.exe\"", "", false, PhaseSetup, {{"", destinationPath("My Prog.exe"), "", false}}, {"close"}},
+        {"Setup=driver.inf", "", false, PhaseSetup, {{"Install", destinationPath("driver.inf"), "", false}},
+         {"close", "pause 1000"}},
+        {"Setup=prepare.bat", "", true, PhaseSetup, {{"", prepare, "", false}},
+         {"idle 2000", "wait 100", "close", "pause 7000"}},
+        {"Setup=setup.exe", "", true, PhaseSetup, {{"", setup, "", false}}, {"idle 2000", "wait 100", "close"}},
+        {"Presetup=prepare.bat", "", false, PhasePresetup, {{"", prepare, "", false}},
+         {"idle 2000", "wait 100", "close", "pause 200"}},
+        // "setup" itself is missing but setup.exe exists.
+        {"Presetup=setup -x", "", false, PhasePresetup, {{"", "setup", "-x", true}},
+         {"idle 2000", "wait 100", "close", "pause 200"}},
+        {"Presetup=missing.exe", " /s", false, PhasePresetup, {}, {}},
+        {"Setup=missing.exe", "", false, PhaseSetup, {{"", "missing.exe", "", false}}, {"close"}},
+        {"Setup=a.exe\nSetup=b.exe", "", false, PhaseSetup, {{"", "a.exe", "", false}, {"", "b.exe", "", false}},
+         {"close", "close"}},
+        {"Setup=setup.exe\nPresetup=setup.exe", "", false, PhaseDialog, {}, {}},
+    };
+    for (const auto& c : cases) {
+        resetSettings();
+        resetInstallerRecord();
+        window.events.clear();
+        std::strcpy(moduleState().commandTail, c.tail);
+        sfxSettings().tempMode = c.tempMode;
+        run(c.script, {c.phase});
+        const auto& programs = installerRecord().programs;
+        ASSERT_EQ(programs.size(), c.programs.size()) << c.script;
+        for (size_t i = 0; i < programs.size(); i++) {
+            EXPECT_EQ(programs[i].verb, c.programs[i].verb) << c.script;
+            EXPECT_EQ(programs[i].program, c.programs[i].program) << c.script;
+            EXPECT_EQ(programs[i].parameters, c.programs[i].parameters) << c.script;
+            EXPECT_EQ(programs[i].hasParameters, c.programs[i].hasParameters) << c.script;
+        }
+        EXPECT_EQ(installerRecord().events, c.events) << c.script;
+        const bool wait = !c.events.empty() && c.events[0] == "idle 2000";
+        EXPECT_EQ(window.events, (wait ? Events{"hide", "show"} : Events{})) << c.script;
+    }
+}
+
+TEST_F(ScriptRun, RunProgramWaitsStepsRetriesAndRefusesAnOverlongCommand) {
+    sfxSettings().tempMode = true;
+    installerRecord().waitSteps = 2;
+    installerRecord().startFailures = 1;
+    run("Setup=\"missing prog.exe\" -x", {PhaseSetup});
+    const auto& programs = installerRecord().programs;
+    ASSERT_EQ(programs.size(), 2u);
+    EXPECT_EQ(programs[0].program, "missing prog.exe");
+    EXPECT_TRUE(programs[0].quiet);
+    // The second attempt lets the system report the failure, with the name as written.
+    EXPECT_EQ(programs[1].program, "\"missing prog.exe");
+    EXPECT_FALSE(programs[1].quiet);
+    EXPECT_EQ(programs[1].parameters, " -x");
+    EXPECT_EQ(installerRecord().events, (Events{"idle 2000", "wait 100", "drop", "wait 100", "drop", "wait 100", "close"}));
+
+    // Both attempts failing: nothing else happens.
+    resetInstallerRecord();
+    installerRecord().startFailures = 2;
+    run("Setup=x.bat", {PhaseSetup});
+    EXPECT_EQ(installerRecord().programs.size(), 2u);
+    EXPECT_TRUE(installerRecord().events.empty());
+
+    // A command that with the tail exceeds 4095 characters is not started at all.
+    resetInstallerRecord();
+    std::strcpy(moduleState().commandTail, " /s");
+    run("Setup=a.exe " + std::string(4085, 'p'), {PhaseSetup});
+    EXPECT_TRUE(installerRecord().programs.empty());
+    run("Setup=a.exe " + std::string(4079, 'p'), {PhaseSetup});
+    EXPECT_EQ(installerRecord().programs.size(), 1u);
+}
+
+TEST_F(ScriptRun, DeleteRemovesMatchesInsideTheDestinationOnly) {
+    touch(destination / "a.tmp");
+    touch(destination / "b.tmp");
+    touch(destination / "keep.txt");
+    fs::permissions(destination / "a.tmp", fs::perms::owner_read);
+    fs::create_directories(destination / "old" / "deep");
+    touch(destination / "old" / "deep" / "f");
+    fs::create_directories(destination / "sub");
+    touch(destination / "sub" / "x.log");
+    touch(destination / "sub" / "y.txt");
+    run("Delete=*.tmp\nDelete=old\nDelete=sub/*.log\nDelete=missing*", {PhaseDelete});
+    EXPECT_FALSE(fs::exists(destination / "a.tmp"));
+    EXPECT_FALSE(fs::exists(destination / "b.tmp"));
+    EXPECT_FALSE(fs::exists(destination / "old"));
+    EXPECT_FALSE(fs::exists(destination / "sub" / "x.log"));
+    EXPECT_TRUE(fs::exists(destination / "sub" / "y.txt"));
+    EXPECT_TRUE(fs::exists(destination / "keep.txt"));
+    EXPECT_TRUE(installerRecord().restartDeletions.empty());
+
+    // Masks that could reach outside the destination are refused whole.
+    touch(temp.path / "victim.tmp");
+    fs::create_directories(temp.path / "outside");
+    touch(temp.path / "outside" / "victim.tmp");
+    fs::create_directory_symlink(temp.path / "outside", destination / "link");
+    const std::string absolute = (temp.path / "victim.tmp").string();
+    const std::vector<std::string> masks{"../victim.tmp", "..\\victim.tmp", "../*", "sub/../../victim.tmp",
+                                         absolute, "C:\\victim.tmp", "\\\\server\\share\\*", "link/*", "NUL",
+                                         "con.txt", "a.tmp:stream", "... ", ""};
+    for (const std::string& mask : masks) {
+        run("Delete=" + mask, {PhaseDelete});
+        EXPECT_TRUE(fs::exists(temp.path / "victim.tmp")) << mask;
+        EXPECT_TRUE(fs::exists(temp.path / "outside" / "victim.tmp")) << mask;
+    }
+    EXPECT_TRUE(fs::exists(destination / "keep.txt"));
+    // A linked folder that a mask matches goes as a link, its target stays.
+    run("Delete=lin*", {PhaseDelete});
+    EXPECT_TRUE(fs::exists(temp.path / "outside" / "victim.tmp"));
+}
+
+TEST_F(ScriptRun, ShortcutsGoToTheChosenFolderWithTargetAndArguments) {
+    const fs::path menu = temp.path / "menu";
+    installerRecord().shellFolders = {{"P", (menu / "Programs").string()},
+                                      {"S", (menu / "Start").string() + "/"},
+                                      {"T", (menu / "Startup").string()},
+                                      {"D", (menu / "Desktop").string()}};
+    touch(destination / "app.exe");
+    fs::create_directories(destination / "bin dir");
+    touch(destination / "bin dir" / "tool.exe");
+    const std::string app = destinationPath("app.exe");
+    const std::string dest = destination.string();
+    struct Case {
+        const char* value;
+        RecordedLink link;
+        std::string folder;  // notified
+    } cases[] = {
+        {"P,app.exe,My App", {app, "<none>", (menu / "Programs/My App/app.exe.lnk").string(), "<none>", "<none>", dest},
+         (menu / "Programs/My App/").string()},
+        {"p,\"\"app.exe\"\" -x \"\"y z\"\",,Runs it,Run App,app.exe",  // p2: "app.exe" -x "y z"
+         {app, "Runs it", (menu / "Programs/Run App.lnk").string(), " -x \"y z\"", "app.exe", dest},
+         (menu / "Programs/").string()},
+        {"s,app.exe /q,,,Named.lnk", {app, "<none>", (menu / "Start/Named.lnk").string(), "/q", "<none>", dest},
+         (menu / "Start/").string()},
+        {"T,app.exe   one two", {app, "<none>", (menu / "Startup/app.exe.lnk").string(), "one two", "<none>", dest},
+         (menu / "Startup/").string()},
+        {"X,bin dir/tool.exe --go",
+         {destinationPath("bin dir/tool.exe"), "<none>", (menu / "Desktop/tool.exe.lnk").string(), "--go", "<none>",
+          destinationPath("bin dir")},
+         (menu / "Desktop/").string()},
+        {",nothing here.exe", {destinationPath("nothing here.exe"), "<none>", (menu / "Desktop/nothing here.exe.lnk").string(),
+                               "<none>", "<none>", dest},
+         (menu / "Desktop/").string()},
+    };
+    for (const auto& c : cases) {
+        resetInstallerRecord();
+        installerRecord().shellFolders = {{"P", (menu / "Programs").string()},
+                                          {"S", (menu / "Start").string() + "/"},
+                                          {"T", (menu / "Startup").string()},
+                                          {"D", (menu / "Desktop").string()}};
+        run(std::string("Shortcut=") + c.value, {PhaseShortcuts});
+        ASSERT_EQ(installerRecord().links.size(), 1u) << c.value;
+        const RecordedLink& link = installerRecord().links[0];
+        EXPECT_EQ(link.target, c.link.target) << c.value;
+        EXPECT_EQ(link.description, c.link.description) << c.value;
+        EXPECT_EQ(link.linkFile, c.link.linkFile) << c.value;
+        EXPECT_EQ(link.arguments, c.link.arguments) << c.value;
+        EXPECT_EQ(link.iconFile, c.link.iconFile) << c.value;
+        EXPECT_EQ(link.workingFolder, c.link.workingFolder) << c.value;
+        EXPECT_EQ(installerRecord().notifiedFolders, (std::vector<std::string>{c.folder})) << c.value;
+        EXPECT_TRUE(fs::is_directory(fs::path(c.link.linkFile).parent_path())) << c.value;
+    }
+
+    // No link: a missing special folder, a subfolder or name that leaves it.
+    resetInstallerRecord();
+    installerRecord().shellFolders = {{"P", (menu / "Programs").string()}};
+    run("Shortcut=D,app.exe\nShortcut=P,app.exe,../../evil\nShortcut=P,app.exe,/abs\nShortcut=P,app.exe,,,CON",
+        {PhaseShortcuts, PhaseSetup});
+    EXPECT_TRUE(installerRecord().links.empty());
+    EXPECT_FALSE(fs::exists(temp.path / "evil"));
+}
