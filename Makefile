@@ -36,7 +36,7 @@ test-wine: win64
 
 test: build test-host test-wine
 
-demo: host
+demo: host win64 win32
 	@examples/demo/run
 
 bench: release

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/ulk_command.h"
+#include "cli/ulk_run.h"
 #include "pack/archive_writer.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
@@ -17,27 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Output {
-    int code;
-    std::string out, err;
-};
-
-Output ulk(std::vector<std::string> args) {
-    TestRun run;  // a fatal exit unwinds instead of ending the test program
-    args.insert(args.begin(), "ulk");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int code;
-    try {
-        code = runUlkCommand(int(argv.size()), argv.data());
-    } catch (const ProcessExit& exit) {
-        code = exit.code;
-    }
-    std::string out = testing::internal::GetCapturedStdout();
-    return {code, out, testing::internal::GetCapturedStderr()};
-}
+using Output = UlkOutput;
 
 std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

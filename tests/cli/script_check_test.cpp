@@ -8,33 +8,10 @@
 #include <vector>
 
 #include "cli/script_check.h"
-#include "cli/ulk_command.h"
-#include "support/recording_services.h"
+#include "cli/ulk_run.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-struct Output {
-    int code;
-    std::string out, err;
-};
-
-Output ulk(std::vector<std::string> args) {
-    TestRun run;
-    args.insert(args.begin(), "ulk");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int code;
-    try {
-        code = runUlkCommand(int(argv.size()), argv.data());
-    } catch (const ProcessExit& exit) {
-        code = exit.code;
-    }
-    std::string out = testing::internal::GetCapturedStdout();
-    return {code, out, testing::internal::GetCapturedStderr()};
-}
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -74,7 +51,7 @@ TEST(ScriptCheck, ShowsCommandsPhasesAndIgnoredLines) {
 
     TempDir temp;
     writeText(temp / "s.txt", "Path=App\n");
-    Output checked = ulk({"script-check", temp / "s.txt"});
+    UlkOutput checked = ulk({"script-check", temp / "s.txt"});
     EXPECT_EQ(checked.code, 0);
     EXPECT_EQ(checked.out, "1: Path [PhaseDialog] value=\"App\"\n");
     EXPECT_EQ(ulk({"script-check", temp / "missing.txt"}).code, 6);
@@ -87,10 +64,10 @@ TEST(ScriptCheck, ListShowsTheCommentAndReportsADamagedOne) {
     const std::string archive = temp / "a.ulk";
     ASSERT_EQ(ulk({"a", archive, temp / "f.txt", "--comment-file", temp / "script.txt", "-m", "store"}).code, 0);
 
-    Output text = ulk({"l", archive});
+    UlkOutput text = ulk({"l", archive});
     EXPECT_EQ(text.code, 0);
     EXPECT_NE(text.out.find("\nComment:\nTitle=My \"App\"\nPath=App\n"), std::string::npos) << text.out;
-    Output json = ulk({"l", archive, "--json"});
+    UlkOutput json = ulk({"l", archive, "--json"});
     EXPECT_NE(json.out.find("\"comment\": \"Title=My \\\"App\\\"\\nPath=App\\n\""), std::string::npos) << json.out;
     EXPECT_NE(json.out.find("\"entries\": ["), std::string::npos);
 
@@ -104,7 +81,7 @@ TEST(ScriptCheck, ListShowsTheCommentAndReportsADamagedOne) {
     bytes[bytes.find("Path=App")] ^= 0x20;
     writeText(archive, bytes);
     for (const auto& args : {std::vector<std::string>{"l", archive}, std::vector<std::string>{"l", archive, "--json"}}) {
-        Output damaged = ulk(args);
+        UlkOutput damaged = ulk(args);
         EXPECT_EQ(damaged.code, 3);
         EXPECT_NE(damaged.err.find("The archive comment is corrupt"), std::string::npos) << damaged.err;
         EXPECT_EQ(damaged.out.find("Comment:"), std::string::npos);

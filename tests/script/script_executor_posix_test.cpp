@@ -3,57 +3,39 @@
 // the dialog, the settings and the services were asked to do.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 #include "platform/posix/installer_record.h"
+#include "script/destination_fixture.h"
 #include "script/installer_actions.h"
 #include "script/script.h"
-#include "script/sfx_settings.h"
-#include "driver/run_state.h"
 #include "script/recording_window.h"
-#include "support/temp_dir.h"
+#include "script/sfx_settings.h"
 
 namespace {
 
 void touch(const fs::path& path) { std::ofstream(path) << "x"; }
 
-// A destination folder as the current directory, fresh settings and services.
-class ScriptRun : public ::testing::Test {
+// Script passes in a destination folder on fresh recording services.
+class ScriptRun : public DestinationTest {
 protected:
     void SetUp() override {
-        previous = fs::current_path();
-        destination = temp.path / "dest";
-        fs::create_directories(destination);
-        fs::current_path(destination);
+        DestinationTest::SetUp();
         resetInstallerRecord();
         installerRecord().tempFolder = (temp.path / "tmp").string();
         fs::create_directories(temp.path / "tmp");
-        resetSettings();
-        runState().cancelState = 0;
     }
     void TearDown() override {
-        fs::current_path(previous);
-        resetSettings();
+        DestinationTest::TearDown();
         resetInstallerRecord();
-        runState().cancelState = 0;
-    }
-    static void resetSettings() {
-        std::free(sfxSettings().htmlText);
-        std::free(sfxSettings().licenseText);
-        sfxSettings() = SfxSettings();
-        moduleState().commandTail[0] = 0;
     }
     void run(const std::string& script, std::initializer_list<ScriptPhase> phases) {
         for (ScriptPhase phase : phases) runScript(&window, script.c_str(), phase);
     }
     std::string destinationPath(const std::string& name) const { return (destination / name).string(); }
 
-    TempDir temp;
-    fs::path previous, destination;
     RecordingWindow window;
 };
 

@@ -1,0 +1,248 @@
+# Shared by the installer end-to-end tests: sourced, not run.
+#
+# Each test gets a private work folder, its own Xvfb on a free display, the
+# build's Wine prefix (created once, without the browser engine and .NET, by
+# scripts/wine-run), installers made with `ulk a --sfx`, and the UI driver to
+# read and press the dialogs. The EXIT trap stops the Xvfb and the prefix's
+# wineserver and removes the work folder.
+#
+# Exit code 77 means "skipped" to tests/e2e/run-all.
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
+ulk=${ULK:-$root/build/host/ulk}
+sfx_module=${SFX_MODULE:-$root/build/win64/ulksfx.exe}
+ui_driver_exe=${UI_DRIVER:-$root/build/win64/ui_driver.exe}
+winerun="$root/scripts/wine-run"
+screens=${E2E_SCREENS:-$root/build/e2e-screens}
+export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+magick=/usr/bin/convert
+test_name=$(basename "$0" .sh)
+start_caption="Zorvex self-extracting archive"
+
+work=$(mktemp -d "/tmp/sfx-e2e-$test_name.XXXXXX")
+failures=0
+xvfb_pid=""
+sfx_pid=""
+
+wineserver_bin() { command -v wineserver || echo /usr/lib/wine/wineserver64; }
+
+cleanup() {
+    [ -n "$sfx_pid" ] && kill "$sfx_pid" 2>/dev/null
+    "$(wineserver_bin)" -k 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    chmod -R u+w "$work" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $current_case: $*"; failures=$((failures + 1)); }
+current_case=""
+cases_run=0
+cases_skipped=0
+
+# Features of the installer that other work still has to deliver, listed in
+# tests/e2e/pending with the reason. A case that needs one of them is skipped
+# loudly; the list is edited by hand when a feature lands, so a skip never
+# depends on how the module behaves.
+pending_reason() {
+    local feature=$1
+    sed -n "s/^$feature[[:space:]]\{1,\}//p" "$root/tests/e2e/pending" 2>/dev/null | head -1
+}
+
+# begin_case NAME [FEATURE...]: true when the case is to run. E2E_CASES
+# (names separated by blanks) runs only the cases named there.
+begin_case() {
+    current_case=$1
+    shift
+    if [ -n "${E2E_CASES:-}" ] && ! [[ " $E2E_CASES " == *" $current_case "* ]]; then
+        return 1
+    fi
+    local feature reason
+    for feature in "$@"; do
+        reason=$(pending_reason "$feature")
+        if [ -n "$reason" ]; then
+            echo "SKIP: $test_name/$current_case: waits for $feature: $reason"
+            cases_skipped=$((cases_skipped + 1))
+            return 1
+        fi
+    done
+    echo "case: $test_name/$current_case"
+    cases_run=$((cases_run + 1))
+    return 0
+}
+
+# Ends the test: 1 on a failure, 77 when every case was skipped.
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$test_name: $failures failure(s)"
+        exit 1
+    fi
+    if [ "$cases_run" -eq 0 ]; then
+        echo "$test_name: skipped ($cases_skipped case(s) waiting)"
+        exit 77
+    fi
+    echo "$test_name: $cases_run case(s) passed, $cases_skipped skipped"
+    exit 0
+}
+
+require_builds() {
+    local f
+    for f in "$ulk" "$sfx_module" "$ui_driver_exe"; do
+        [ -f "$f" ] || { echo "$test_name: missing $f (run make host win64)"; exit 1; }
+    done
+}
+
+# A private X server on a free display; DISPLAY points at it afterwards.
+start_display() {
+    local fdfile="$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    local i
+    for i in $(seq 100); do
+        [ -s "$fdfile" ] && break
+        sleep 0.1
+    done
+    [ -s "$fdfile" ] || { echo "$test_name: Xvfb did not start"; exit 1; }
+    export DISPLAY=":$(head -1 "$fdfile")"
+    # Starts the prefix (created on first use) and its wineserver once, with
+    # the display known, so that the first installer does not pay for it.
+    # Without a window manager Wine draws the frames and captions itself, so
+    # that the screenshots show them.
+    "$winerun" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+}
+
+# The installer's temporary folder (%TEMP% of the prefix) as a Linux path.
+wine_temp_dir() {
+    local temp
+    temp=$("$winerun" cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
+    "$winerun" winepath -u "$temp" 2>/dev/null | tr -d '\r'
+}
+
+# The Windows form of a Linux path (Wine maps / to drive Z:).
+winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+
+# build_installer OUT SOURCE_DIR SCRIPT [ulk a options...]: packs every entry
+# of SOURCE_DIR into the installer OUT with SCRIPT as the archive comment (no
+# comment when SCRIPT is empty).
+build_installer() {
+    local out=$1 src=$2 script=$3
+    shift 3
+    local comment=()
+    if [ -n "$script" ]; then
+        printf '%s' "$script" >"$out.script"
+        comment=(--comment-file "$out.script")
+    fi
+    (cd "$src" && "$ulk" a "$out" --sfx "$sfx_module" "${comment[@]}" "$@" -- *) >"$out.log" 2>&1 ||
+        { fail "ulk a --sfx for $(basename "$out"): $(cat "$out.log")"; return 1; }
+}
+
+# start_sfx DIR EXE [ARGS...]: starts the installer in the background with DIR
+# as its current directory (the destination it offers when the script names
+# none).
+start_sfx() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    (cd "$dir" && exec "$winerun" "$@") >"$work/sfx.out" 2>&1 &
+    sfx_pid=$!
+}
+
+# finish_sfx [SECONDS]: waits for the installer; its exit code lands in
+# sfx_code (124 when it had to be killed).
+finish_sfx() {
+    local limit=$((${1:-60} * 10)) i=0
+    while kill -0 "$sfx_pid" 2>/dev/null; do
+        if [ $i -ge "$limit" ]; then
+            kill "$sfx_pid" 2>/dev/null
+            wait "$sfx_pid" 2>/dev/null
+            sfx_pid=""
+            sfx_code=124
+            return
+        fi
+        i=$((i + 1))
+        sleep 0.1
+    done
+    wait "$sfx_pid"
+    sfx_code=$?
+    sfx_pid=""
+}
+
+# run_sfx DIR EXE [ARGS...]: runs the installer to its end (no dialog
+# expected to need a press).
+run_sfx() {
+    start_sfx "$@"
+    finish_sfx 120
+}
+
+# ui VERB WINDOW [ARGS...]: the UI driver; its output without CRs on stdout.
+ui() {
+    "$winerun" "$ui_driver_exe" "$@" 2>>"$work/ui.err" | tr -d '\r'
+    return "${PIPESTATUS[0]}"
+}
+
+# expect_code WANT LABEL: compares the last installer's exit code.
+expect_code() {
+    [ "$sfx_code" = "$1" ] || fail "$2: exit code $sfx_code, want $1"
+}
+
+# shot NAME [WINDOW]: a screenshot of the window (or the whole screen) into
+# the test output folder; prints the file name.
+shot() {
+    local name=$1 window=${2:-} file rect
+    mkdir -p "$screens"
+    file="$screens/$name.png"
+    if [ -n "$window" ] && rect=$(ui -t 3000 rect "$window"); then
+        local x y w h
+        read -r x y w h <<<"$rect"
+        import -display "$DISPLAY" -window root -crop "${w}x${h}+${x}+${y}" +repage "$file" 2>/dev/null
+    else
+        import -display "$DISPLAY" -window root "$file" 2>/dev/null
+    fi
+    echo "$file"
+}
+
+# count_colour FILE R,G,B: how many pixels of exactly that colour the picture
+# holds (error lines are drawn in one dark red).
+count_colour() {
+    "$magick" "$1" -fill black +opaque "rgb($2)" -fill white -opaque "rgb($2)" \
+        -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+}
+
+# same_tree EXPECTED GOT LABEL: same names and bytes, and modification times
+# within the 2 s of the stored DOS time.
+same_tree() {
+    local want=$1 got=$2 label=$3 f rel a b
+    if ! diff -r "$want" "$got" >"$work/diff.txt" 2>&1; then
+        fail "$label: extracted tree differs: $(head -5 "$work/diff.txt")"
+        return
+    fi
+    while IFS= read -r -d '' f; do
+        rel=${f#"$want"/}
+        [ -d "$f" ] && continue
+        a=$(stat -c %Y "$f")
+        b=$(stat -c %Y "$got/$rel")
+        [ $(((a - b) * (a - b))) -le 4 ] || fail "$label: time of $rel ($a, extracted $b)"
+    done < <(find "$want" -mindepth 1 -print0)
+}
+
+# Whether the DOS read-only attribute of a file is set, as Wine shows it.
+read_only() {
+    local f=$1
+    [ "$(stat -c %A "$f" | cut -c3)" = "-" ]
+}
+
+# A small tree with a sub folder, a non-ASCII name, a read-only file and
+# fixed times: the payload of most tests.
+make_payload() {
+    local dir=$1
+    mkdir -p "$dir/docs/deep" "$dir/empty"
+    printf 'hello from the installer\n' >"$dir/readme.txt"
+    seq 1 20000 >"$dir/docs/counting.txt"
+    head -c 70000 /dev/urandom >"$dir/docs/deep/random.bin"
+    printf 'gr\xc3\xbc\xc3\x9fe\n' >"$dir/docs/gr$(printf '\xc3\xbc\xc3\x9f')e.txt"
+    printf 'locked\n' >"$dir/docs/locked.txt"
+    find "$dir" -exec touch -h -d '2022-05-06 07:08:10' {} +
+    chmod a-w "$dir/docs/locked.txt"
+}
