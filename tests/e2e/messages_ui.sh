@@ -10,8 +10,8 @@ testui=${TEST_UI:-$root/build/win64/test_ui.exe}
 shots="$root/build/win64/screenshots"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEDEBUG=-all
-[ -f "$testui" ] || { echo "SKIP: $testui missing (make win64)"; exit 0; }
-command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 0; }
+[ -f "$testui" ] || { echo "SKIP: $testui missing (make win64)"; exit 77; }
+command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 77; }
 
 work=$(mktemp -d /tmp/ulk-e2e-ui.XXXXXX)
 xvfb_pid=
