@@ -31,17 +31,45 @@ std::string phasesOf(ScriptKeyword keyword) {
     return count == 0 ? "no phase (accepted and ignored)" : phases;
 }
 
-std::string quoted(const char* text) { return std::string("\"") + text + "\""; }
+// Appends ' "text"' (or '="text"' after a label) to the line.
+void addQuoted(std::string& line, const char* label, const char* text) {
+    line += label;
+    line += '"';
+    line += text;
+    line += '"';
+}
 
 // Why a line that looks like a command is no keyword.
-std::string ignoredHint(const ScriptLine& line) {
-    std::string name = line.name;
-    size_t end = name.find_last_not_of(" \t");
-    size_t start = name.find_first_not_of(" \t");
-    if (start != std::string::npos && (end + 1 != name.size() || start != 0) &&
+const char* ignoredHint(const ScriptLine& line) {
+    const std::string name = line.name;
+    const size_t start = name.find_first_not_of(" \t");
+    const size_t end = name.find_last_not_of(" \t");
+    if (start != std::string::npos && (start != 0 || end + 1 != name.size()) &&
         findKeyword(name.substr(start, end - start + 1).c_str()) != KeyNone)
         return " (blanks around the keyword: no command)";
     return line.hasValue ? " (no such keyword)" : "";
+}
+
+std::string ignoredText(const ScriptLine& line) {
+    std::string text = "ignored: ";
+    addQuoted(text, "", line.name);
+    if (line.hasValue) addQuoted(text, "=", line.value);
+    text += ignoredHint(line);
+    return text;
+}
+
+std::string commandText(ScriptKeyword keyword, const ScriptLine& line, bool inBlock) {
+    std::string text = keywordName(keyword);
+    text += " [";
+    text += phasesOf(keyword);
+    text += ']';
+    static const char* const labels[kScriptParameters] = {" p1=", " p2=", " p3=", " p4=", " p5=", " p6="};
+    if (keyword == KeyShortcut || keyword == KeyTempMode)
+        for (int i = 0; i < kScriptParameters; i++)
+            if (line.parameter[i][0] != 0) addQuoted(text, labels[i], line.parameter[i]);
+    if (line.hasValue) addQuoted(text, " value=", line.value);
+    if (inBlock) text += " (inside a text block: acts as a command too)";
+    return text;
 }
 
 // Whether a block of text follows this command (Text without '=', License).
@@ -53,10 +81,12 @@ bool takesBlock(ScriptKeyword keyword, const ScriptLine& line) {
 
 std::string describeScript(const std::string& script) {
     std::string report;
-    char buffer[kScriptLineCapacity * 2];
+    char buffer[96];
     auto add = [&](int number, const std::string& text) {
         std::snprintf(buffer, sizeof buffer, "%d: ", number);
-        report += buffer + text + "\n";
+        report += buffer;
+        report += text;
+        report += '\n';
     };
     const size_t end = std::strlen(script.c_str());
     auto line = std::make_unique<ScriptLine>();
@@ -76,21 +106,12 @@ std::string describeScript(const std::string& script) {
         const ScriptKeyword keyword = findKeyword(line->name);
         if (line->overlong) {
             add(number, "ignored: longer than 4095 characters (or its value once expanded)");
-        } else if (keyword == KeyNone) {
-            // Text of a block and blank lines are no slips.
-            if (block == Outside && std::strspn(line->name, " \t") != std::strlen(line->name))
-                add(number, "ignored: " + quoted(line->name) + (line->hasValue ? "=" + quoted(line->value) : "") +
-                                ignoredHint(*line));
-        } else {
-            std::string text = std::string(keywordName(keyword)) + " [" + phasesOf(keyword) + "]";
-            if (keyword == KeyShortcut || keyword == KeyTempMode) {
-                for (int i = 0; i < kScriptParameters; i++)
-                    if (line->parameter[i][0] != 0) text += " p" + std::to_string(i + 1) + "=" + quoted(line->parameter[i]);
-            }
-            if (line->hasValue) text += " value=" + quoted(line->value);
-            if (block == InBlock) text += " (inside a text block: acts as a command too)";
-            add(number, text);
+        } else if (keyword != KeyNone) {
+            add(number, commandText(keyword, *line, block == InBlock));
             if (takesBlock(keyword, *line)) block = BlockStart;
+        } else if (block == Outside && std::strspn(line->name, " \t") != std::strlen(line->name)) {
+            // Text of a block and blank lines are no slips.
+            add(number, ignoredText(*line));
         }
     }
     if (end < script.size()) {

@@ -77,8 +77,9 @@ const char* nextParameter(const char* cursor, char* output) {
         if (c == '"') {
             // "" at the very start, before a comma or the end, is an empty
             // quoted parameter: open and close below.
-            const bool emptyQuoted = p == cursor && !inQuotes && (p[2] == ',' || p[2] == 0);
-            if (p[1] == '"' && !emptyQuoted) {
+            const bool pair = p[1] == '"';
+            const bool emptyQuoted = pair && p == cursor && !inQuotes && (p[2] == ',' || p[2] == 0);
+            if (pair && !emptyQuoted) {
                 put('"');
                 p += 2;
                 continue;

@@ -18,16 +18,18 @@ namespace {
 constexpr char kTempPrefix[] = "UlkSFX";
 constexpr size_t kPrefixLength = sizeof kTempPrefix - 1;
 
-// "\n" in the question is a line break and "\\" one backslash.
+// "\n" in the question is a line break and "\\" one backslash. Steps by
+// characters: a trail byte of a double-byte character may be a backslash.
 void unescapeQuestion(char* text) {
     char* out = text;
-    for (const char* p = text; *p != 0; p++) {
+    for (const char* p = text; *p != 0;) {
         if (p[0] == '\\' && (p[1] == 'n' || p[1] == '\\')) {
             *out++ = p[1] == 'n' ? '\n' : '\\';
-            p++;
-        } else {
-            *out++ = *p;
+            p += 2;
+            continue;
         }
+        const char* next = nextCharacter(p);
+        while (p < next) *out++ = *p++;
     }
     *out = 0;
 }
@@ -59,7 +61,7 @@ void prepareTempFolder(ScriptWindow* window, const char* value, const char* p1, 
     char question[kScriptLineCapacity];
     char caption[kScriptLineCapacity] = {};
     std::strcpy(question, value);
-    char* at = std::strchr(question, '@');
+    char* at = findCharacter(question, '@');
     if (std::strchr(value, ',') == nullptr && at != nullptr) {
         *at = 0;
         std::strcpy(caption, at + 1);

@@ -220,5 +220,7 @@ INT_PTR CALLBACK startDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 }  // namespace
 
 void runStartDialog() {
-    DialogBoxParamA(moduleResources().instance, "STARTDLG", nullptr, startDialogProc, 0);
+    // Without its window nothing was extracted: that must not end as success.
+    if (DialogBoxParamA(moduleResources().instance, "STARTDLG", nullptr, startDialogProc, 0) == -1)
+        raiseError(ExitFatal);
 }

@@ -32,7 +32,8 @@ public:
 
 StartDialog& startDialog();
 
-// Runs the modal start dialog; returns when it has ended.
+// Runs the modal start dialog; returns when it has ended. A dialog that
+// cannot be created raises the fatal exit code.
 void runStartDialog();
 
 // One text line at the end of the text area of the dialog (rich-edit

@@ -61,12 +61,29 @@ void StartDialog::setProgress(uint64_t total, uint64_t done) {
         SendDlgItemMessageA(dialog, kProgressBar, PBM_SETPOS, WPARAM(progressPercent(total, done)), 0);
 }
 
-void StartDialog::pumpOneMessage() {
+namespace {
+
+// Takes, translates and dispatches one waiting message; never waits.
+void pumpWaitingMessage() {
     MSG message;
     if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) return;
     if (GetMessageA(&message, nullptr, 0, 0) <= 0) return;
     TranslateMessage(&message);
     DispatchMessageA(&message);
+}
+
+}  // namespace
+
+void StartDialog::pumpOneMessage() {
+    // The work calls this after every 64 KB step, and looking at the queue
+    // costs more than the step itself under some systems (three times the
+    // extraction time under Wine). Once per clock tick keeps the window
+    // just as responsive.
+    static DWORD lastLook = 0;
+    DWORD now = GetTickCount();
+    if (now == lastLook) return;
+    lastLook = now;
+    pumpWaitingMessage();
 }
 
 void StartDialog::fatalStopWait() {
@@ -88,7 +105,7 @@ void StartDialog::fatalStopWait() {
         while (state.cancelState != 2) {
             MSG waiting;
             if (!PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
-            pumpOneMessage();
+            pumpWaitingMessage();
         }
     }
     if (sfxSettings().tempMode) ::removeTempFolder();

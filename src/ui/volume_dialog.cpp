@@ -1,5 +1,6 @@
-// ASKNEXTVOL: where the next volume is. Browse edits a copy shown in the
-// field; the caller's buffer changes only on OK.
+// ASKNEXTVOL: where the next volume is, and the open-file dialog of its
+// Browse button. Browse edits a copy shown in the field; the caller's buffer
+// changes only on OK.
 #include <windows.h>
 #include <commdlg.h>
 #include <cderr.h>
@@ -9,9 +10,9 @@
 #include "driver/messages.h"
 #include "driver/prompt_rules.h"
 #include "platform/paths.h"
-#include "ui/message_layer.h"
 #include "ui/module_resources.h"
 #include "ui/prompt_dialogs.h"
+#include "ui/text_prompt.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ constexpr int kVolumeName = 101;
 constexpr int kBrowseButton = 102;
 constexpr int kNameSize = 1024;
 
-void browse(HWND dialog) {
+void browse(HWND dialog, int id) {
+    if (id != kBrowseButton) return;
     char name[kNameSize] = "";
     GetDlgItemTextA(dialog, kVolumeName, name, sizeof name);
     char pattern[kNameSize];
@@ -27,40 +29,14 @@ void browse(HWND dialog) {
     if (openFileDialog(dialog, loadText(MsgNextVolume), name, pattern)) SetDlgItemTextA(dialog, kVolumeName, name);
 }
 
-INT_PTR CALLBACK volumeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    dialogHook(dialog, message, "ASKNEXTVOL");
-    switch (message) {
-    case WM_INITDIALOG:
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-        SetDlgItemTextA(dialog, kVolumeName, reinterpret_cast<const char*>(lParam));
-        return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK: {
-            auto* name = reinterpret_cast<char*>(GetWindowLongPtrA(dialog, DWLP_USER));
-            GetDlgItemTextA(dialog, kVolumeName, name, kNameSize);
-            EndDialog(dialog, 1);
-            return TRUE;
-        }
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        case kBrowseButton:
-            browse(dialog);
-            return TRUE;
-        }
-        return FALSE;
-    }
-    return FALSE;
-}
-
 }  // namespace
 
 bool nextVolumeDialog(char* name) {
+    TextPrompt prompt = {"ASKNEXTVOL", {{kVolumeName, name}, {}}, kVolumeName, name, kNameSize};
+    prompt.command = browse;
     // A dialog that cannot be created answers false, so the caller stops
     // instead of asking for the same volume again and again.
-    return DialogBoxParamA(moduleResources().instance, "ASKNEXTVOL", promptOwner(), volumeProc,
-                           reinterpret_cast<LPARAM>(name)) == 1;
+    return runTextPrompt(prompt);
 }
 
 bool openFileDialog(HWND owner, const char* title, char* name, const char* pattern) {

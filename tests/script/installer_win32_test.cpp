@@ -140,3 +140,17 @@ TEST_F(InstallerWin32, TempFolderIsMadeAndRemoved) {
     EXPECT_FALSE(fs::exists(chosen));
     EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::path(chosen).parent_path()));
 }
+
+TEST_F(InstallerWin32, DeleteClearsReadOnlyAndRemovesFolders) {
+    std::ofstream(destination / "old.tmp") << "x";
+    ASSERT_TRUE(SetFileAttributesA((destination / "old.tmp").string().c_str(), FILE_ATTRIBUTE_READONLY));
+    fs::create_directories(destination / "cache" / "deep");
+    std::ofstream(destination / "cache" / "deep" / "f.bin") << "x";
+    std::ofstream(destination / "keep.txt") << "x";
+    std::ofstream(temp.path / "outside.tmp") << "x";
+    runScript(nullptr, "Delete=*.tmp\nDelete=cache\nDelete=..\\*.tmp\nDelete=C:*.tmp", PhaseDelete);
+    EXPECT_FALSE(fs::exists(destination / "old.tmp"));
+    EXPECT_FALSE(fs::exists(destination / "cache"));
+    EXPECT_TRUE(fs::exists(destination / "keep.txt"));
+    EXPECT_TRUE(fs::exists(temp.path / "outside.tmp"));
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/charset.h"
 #include "platform/posix/installer_record.h"
 #include "script/destination_fixture.h"
 #include "script/installer_actions.h"
@@ -195,6 +196,18 @@ TEST_F(ScriptRun, TempModeChoosesAFreeFolderAndAsks) {
         EXPECT_EQ(window.events, expected) << c.value;
         EXPECT_FALSE(sfxSettings().tempQuestionDeclined);
     }
+
+    // In a double-byte code page a trail byte may be a backslash or an at sign.
+    const LeadByteTable saved = leadByteTable();
+    LeadByteTable doubleByte = saved;
+    doubleByte.multibyte = true;
+    doubleByte.lead[0x95] = true;
+    setLeadByteTable(doubleByte);
+    resetSettings();
+    window.events.clear();
+    run("TempMode=\x95\\n\x95@\\n@Cap", {PhaseTempFolder});
+    setLeadByteTable(saved);
+    EXPECT_EQ(window.events, (Events{"destination " + next, "ask \x95\\n\x95@\n|Cap"}));
 
     // Anything but Yes ends the dialog with the cancel state set.
     resetSettings();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,13 @@ TEST(ScriptLine, SplitsValuesIntoSixParameters) {
         ASSERT_EQ(lines.size(), 1u) << c.value;
         EXPECT_EQ(lines[0].parameters, c.expected) << c.value;
     }
+    // A lone quote at the very end of its buffer: nothing past the terminator is read.
+    auto value = std::make_unique<char[]>(2);
+    value[0] = '"';
+    value[1] = 0;
+    char output[kScriptLineCapacity];
+    EXPECT_EQ(nextParameter(value.get(), output), value.get() + 1);
+    EXPECT_STREQ(output, "\"");
 }
 
 TEST(ScriptLine, ReadsTextBlocks) {
