@@ -3,8 +3,8 @@
 // block is only ever taken from before the archive. Neither marker is held in
 // one piece here: the module's own file is searched, and its data must not
 // contain what the search looks for.
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "driver/message_table.h"
 #include "platform/file.h"
@@ -99,7 +99,7 @@ int64_t findMessageBlock(const uint8_t* data, size_t size) {
 void loadMessageBlockFromBytes(MessageTable& table, const uint8_t* data, size_t size) {
     const int64_t start = findMessageBlock(data, size);
     if (start < 0) return;
-    char* buffer = new (std::nothrow) char[kMaxBlockBytes + kBlockSlack];
+    char* buffer = static_cast<char*>(std::malloc(kMaxBlockBytes + kBlockSlack));
     if (buffer == nullptr) return;
     size_t count = size - static_cast<size_t>(start);
     if (count > kMaxBlockBytes) count = kMaxBlockBytes;
@@ -122,7 +122,7 @@ void loadMessageBlock(MessageTable& table, const char* fileName, const char* mod
     file.reportErrors = false;
     if (!file.open(name, nullptr)) return;
     const int64_t start = searchMarker(readFile, &file);
-    char* buffer = start < 0 ? nullptr : new (std::nothrow) char[kMaxBlockBytes + kBlockSlack];
+    char* buffer = start < 0 ? nullptr : static_cast<char*>(std::malloc(kMaxBlockBytes + kBlockSlack));
     int64_t count = 0;
     if (buffer != nullptr) {
         file.seek(start);

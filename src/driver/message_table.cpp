@@ -4,6 +4,7 @@
 #include "driver/message_table.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "driver/crc32.h"
@@ -124,7 +125,7 @@ void adoptMessageBlock(MessageTable& table, char* blockText, size_t blockSize) {
 }
 
 void releaseMessageTable(MessageTable& table) {
-    delete[] table.blockText;
+    std::free(table.blockText);
     table = MessageTable{};
 }
 

@@ -39,7 +39,7 @@ void translate(const MessageTable& table, char* destination, size_t size, const 
 // into form feeds and terminates the result. Returns its length.
 size_t processMessageBlock(char* bytes, size_t count);
 
-// Takes over a processed block (allocated with new[]) and decides the
+// Takes over a processed block (allocated with std::malloc) and decides the
 // direction from its direction entry.
 void adoptMessageBlock(MessageTable& table, char* blockText, size_t blockSize);
 

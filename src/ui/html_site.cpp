@@ -9,6 +9,9 @@
 #include <exdispid.h>
 #include <mshtmdid.h>
 
+#include <cstdlib>
+#include <new>
+
 namespace {
 
 constexpr LONG kDownloadControl = DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA | DLCTL_NO_RUNACTIVEXCTLS |
@@ -37,6 +40,11 @@ bool navigatesToBlankPage(DISPPARAMS* params) {
 
 }  // namespace
 
+HtmlSite* HtmlSite::create(HWND host) {
+    void* memory = std::malloc(sizeof(HtmlSite));
+    return memory != nullptr ? ::new (memory) HtmlSite(host) : nullptr;
+}
+
 HRESULT HtmlSite::QueryInterface(REFIID iid, void** out) {
     if (out == nullptr) return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_IOleClientSite)
@@ -62,7 +70,8 @@ ULONG HtmlSite::Release() {
     if (count == 0) {
         if (control != nullptr) control->Release();
         control = nullptr;
-        delete this;
+        this->~HtmlSite();
+        std::free(this);
     }
     return static_cast<ULONG>(count);
 }

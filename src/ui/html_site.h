@@ -6,6 +6,10 @@
 #include <ole2.h>
 
 struct HtmlSite final : IOleClientSite, IOleInPlaceSite, IOleInPlaceFrame, IDispatch {
+    // A new site with one reference, or nullptr when memory is short. The
+    // module's heap is used directly: the library's allocating new would
+    // bring its exception machinery along.
+    static HtmlSite* create(HWND host);
     explicit HtmlSite(HWND host) : hostWindow(host) {}
 
     LONG refCount = 1;

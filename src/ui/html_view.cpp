@@ -16,7 +16,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "platform/fs_ops.h"
 #include "ui/html_site.h"
@@ -177,7 +176,7 @@ void embedBrowser(HtmlView& view, HWND window) {
     if (nt >= 1 && nt <= 4) return;
     if (!documentEngineAvailable()) return;
     view.window = window;
-    HtmlSite* site = new (std::nothrow) HtmlSite(window);
+    HtmlSite* site = HtmlSite::create(window);
     if (site == nullptr) return;
     view.site = site;
 
