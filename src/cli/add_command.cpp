@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/console_services.h"
+#include "cli/messages_command.h"
 #include "cli/ulk_options.h"
 #include "driver/error_accounting.h"
 #include "cli/archive_reports.h"
@@ -150,6 +151,8 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
     writerOptions.volumeSize = options.volumeSize;
     writerOptions.oldNumbering = options.oldVolumeNames;
     if (!options.sfxModule.empty() && !readWholeFile(options.sfxModule, writerOptions.prefix)) return ExitOpen;
+    if (!options.messagesFile.empty() && !appendMessageBlock(options.messagesFile, writerOptions.prefix))
+        return ExitFatal;
     if (!options.commentFile.empty() && !readWholeFile(options.commentFile, writerOptions.comment)) return ExitOpen;
 
     FileSink sink(options.archive, options.volumeSize > 0, options.oldVolumeNames);

@@ -22,7 +22,7 @@ void ConsoleServices::finishProgress() {
     shownPercent = -1;
 }
 
-const char* ConsoleServices::translateText(int number, const char* catalogueText) {
+const char* ConsoleServices::ownText(int number, const char* catalogueText) {
     // The module keeps these service-data failures silent (their exit code
     // tells); on a console they get words.
     if (number == 1136) return "Unknown method in service data";  // reported without a name

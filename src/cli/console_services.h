@@ -14,7 +14,7 @@ public:
     ConsoleServices(bool interactive, bool progress) : interactive(interactive), progress(progress) {}
     ~ConsoleServices() override;
 
-    const char* translateText(int number, const char* catalogueText) override;
+    const char* ownText(int number, const char* catalogueText) override;
     void appendOutputLine(bool highlight, const char* text) override;
     void setProgress(uint64_t total, uint64_t done) override;
     void fatalStopWait() override;

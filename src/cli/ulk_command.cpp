@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/messages_command.h"
 #include "cli/ulk_options.h"
 #include "driver/exit_codes.h"
 
@@ -87,6 +88,12 @@ int runUlkCommand(int argc, char** argv) {
     a->add_flag("--streams", add.streams, "Store each file's NTFS alternate data streams (Windows)");
     a->add_option("--test-stream", add.testStreams)->group("");
     a->add_option("--test-security", add.testSecurity)->group("");
+    a->add_option("--messages", add.messagesFile, "Translation file for the installer (see ulk messages)")
+        ->needs("--sfx");
+
+    std::string templateFile;
+    auto* m = app.add_subcommand("messages", "Print the template of a translation of the installer's texts");
+    m->add_option("-o,--output", templateFile, "Write it to this file instead of stdout");
 
     ScriptCheckOptions scriptCheck;
     auto* check = app.add_subcommand("script-check", "Show what each line of an installer script does");
@@ -108,6 +115,7 @@ int runUlkCommand(int argc, char** argv) {
     if (*check) return runScriptCheck(scriptCheck);
     if (*t) return runExtract(test);
     if (*x) return runExtract(extract);
+    if (*m) return runMessagesTemplate(templateFile);
     if (!volumeSize.empty()) {
         try {
             add.volumeSize = parseSize(volumeSize);

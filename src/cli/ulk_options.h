@@ -43,6 +43,7 @@ struct AddOptions {
     // FILE's bytes to ENTRY; "ENTRY,FILE" adds FILE as ENTRY's descriptor.
     std::vector<std::string> testStreams;
     std::vector<std::string> testSecurity;
+    std::string messagesFile;  // translation file for the installer's message block
 };
 
 struct ScriptCheckOptions {

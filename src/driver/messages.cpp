@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "driver/message_table.h"
 #include "driver/user_services.h"
 
 namespace {
@@ -55,7 +56,7 @@ const CatalogueEntry kCatalogue[] = {
 };
 
 constexpr int kRotatingBuffers = 8;
-constexpr size_t kTextCapacity = 2048;
+constexpr size_t kTextCapacity = kMaxTranslation + 1;
 
 }  // namespace
 
@@ -68,11 +69,9 @@ const char* catalogueText(int number) {
 const char* loadText(int number) {
     static char buffers[kRotatingBuffers][kTextCapacity];
     static int next = 0;
-    char* out = buffers[next];
     next = (next + 1) % kRotatingBuffers;
-    const char* text = userServices().translateText(number, catalogueText(number));
-    if (text == nullptr) text = "";
-    std::strncpy(out, text, kTextCapacity - 1);
-    out[kTextCapacity - 1] = 0;
+    char* out = buffers[next];
+    translate(messageTable(), out, kTextCapacity, userServices().ownText(number, catalogueText(number)), nullptr,
+              kStringTableText);
     return out;
 }

@@ -42,7 +42,7 @@ enum MessageId : int {
 // The catalogue text of a number (never translated), or "" when none.
 const char* catalogueText(int number);
 
-// The text of a number, translated when the user services supply a
-// translation. The result lives in one of eight rotating buffers and stays
+// The text of a number, translated through the process's message table. The
+// result (at most 255 characters) lives in one of eight rotating buffers and stays
 // valid until eight further calls.
 const char* loadText(int number);

@@ -6,7 +6,7 @@
 #include "driver/messages.h"
 #include "driver/run_state.h"
 
-const char* UserServices::translateText(int, const char* catalogueText) { return catalogueText; }
+const char* UserServices::ownText(int, const char* catalogueText) { return catalogueText; }
 
 bool UserServices::showEntryLine(const char* name, bool skipped) {
     writeLine(loadText(skipped ? MsgSkipping : MsgExtracting), name);

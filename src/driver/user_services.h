@@ -8,8 +8,10 @@
 struct UserServices {
     virtual ~UserServices() = default;
 
-    // Translation of a catalogue text; the default keeps the catalogue's.
-    virtual const char* translateText(int number, const char* catalogueText);
+    // Words for numbers the catalogue leaves empty (the console names the
+    // service-data failures the module keeps silent); the default keeps the
+    // catalogue's text.
+    virtual const char* ownText(int number, const char* catalogueText);
     // One line at the end of the message area; highlighted lines are error lines.
     virtual void appendOutputLine(bool highlight, const char* text) = 0;
     // "Extracting %s" or "Skipping %s" as a plain line, one message pumped;

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The translation tooling end to end: `ulk messages` prints the template,
+# `ulk a --sfx --messages` places the block between module and archive where
+# the module's search finds it, a malformed file is refused with its line,
+# and the built modules hold neither search marker in one piece (else the
+# search would stop inside the module's own bytes).
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+ulk=${ULK:-$root/build/host/ulk}
+work=$(mktemp -d /tmp/ulk-e2e-messages.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+[ -x "$ulk" ] || { echo "missing $ulk"; exit 1; }
+
+"$ulk" messages >"$work/template.txt" || fail "ulk messages exits with $?"
+grep -q '^077e53df=""$' "$work/template.txt" || fail "template lacks the Install button of STARTDLG"
+grep -q '^50a17ae8=""$' "$work/template.txt" || fail "template lacks the direction entry"
+"$ulk" messages -o "$work/template2.txt" && cmp -s "$work/template.txt" "$work/template2.txt" ||
+    fail "ulk messages -o differs from stdout"
+
+sed -e 's/^077e53df=""$/077e53df="Installieren"/' -e 's/^3478d231=""$/3478d231="120*110"/' \
+    "$work/template.txt" >"$work/de.txt"
+printf 'payload\n' >"$work/file.txt"
+head -c 70000 /dev/urandom >"$work/module.exe"
+# Random bytes might hold a marker by chance; the module must not.
+LC_ALL=C sed -i -e 's/\*\*\*messages\*\*/xxxxxxxxxxxxx/g' -e 's/Ulk!/Xlk!/g' "$work/module.exe"
+
+"$ulk" a "$work/setup.exe" "$work/file.txt" --sfx "$work/module.exe" --messages "$work/de.txt" >/dev/null ||
+    fail "ulk a --messages exits with $?"
+offset=$(LC_ALL=C grep -abo '\*\*\*messages\*\*\*' "$work/setup.exe" | head -1 | cut -d: -f1)
+[ "$offset" = "$(stat -c %s "$work/module.exe")" ] || fail "block at ${offset:-nowhere}, expected right after the module"
+LC_ALL=C grep -aq '077e53df="Installieren"' "$work/setup.exe" || fail "translation missing from the block"
+"$ulk" t "$work/setup.exe" >/dev/null || fail "the installer's archive does not test clean"
+"$ulk" x "$work/setup.exe" -C "$work/out" >/dev/null && cmp -s "$work/file.txt" "$work/out/file.txt" ||
+    fail "the installer's archive does not extract"
+
+printf '# comment\n\n077e53df="unclosed\n' >"$work/bad.txt"
+message=$("$ulk" a "$work/bad.exe" "$work/file.txt" --sfx "$work/module.exe" --messages "$work/bad.txt" 2>&1)
+code=$?
+[ "$code" = 2 ] || fail "malformed file: exit code $code, expected 2"
+echo "$message" | grep -q 'bad.txt: line 3: ' || fail "malformed file: no line number in: $message"
+[ ! -e "$work/bad.exe" ] || fail "malformed file: an installer was written anyway"
+"$ulk" a "$work/nosfx.ulk" "$work/file.txt" --messages "$work/de.txt" >/dev/null 2>&1 &&
+    fail "--messages without --sfx is accepted"
+
+for module in "$root/build/win32/ulksfx.exe" "$root/build/win64/ulksfx.exe"; do
+    [ -f "$module" ] || { echo "note: $module missing, marker check skipped"; continue; }
+    LC_ALL=C grep -aq '\*\*\*messages\*\*' "$module" && fail "$module holds the message marker"
+    LC_ALL=C grep -aqP 'Ulk!\x1a\x07' "$module" && fail "$module holds the archive marker"
+done
+
+[ "$failures" = 0 ] && echo "messages tooling: all passed"
+exit $((failures > 0))

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "driver/message_table.h"
+#include "driver/messages.h"
+#include "pack/message_texts.h"
+
+namespace {
+
+std::string keyOf(char kind, const char* context, const char* text) {
+    char key[9];
+    messageKey(kind, context, text, key);
+    return key;
+}
+
+// Replaces the empty translation of key in a template.
+std::string withTranslation(std::string file, const std::string& key, const std::string& escaped) {
+    const std::string line = key + "=\"\"";
+    const size_t at = file.find(line);
+    EXPECT_NE(at, std::string::npos) << key;
+    return file.replace(at, line.size(), key + "=\"" + escaped + "\"");
+}
+
+}  // namespace
+
+TEST(MessageTemplate, ListsEveryTextOnceWithItsKey) {
+    const auto& texts = translatableTexts();
+    std::set<std::string> keys;
+    for (const TranslatableText& text : texts) EXPECT_TRUE(keys.insert(text.key).second) << text.english;
+    const std::string file = messageTemplate();
+    EXPECT_NE(file.find("# message 127\n# \"Errors encountered while performing the operation\\nLook at"),
+              std::string::npos);
+    EXPECT_NE(file.find("# STARTDLG\n# \"Install\"\n077e53df=\"\"\n"), std::string::npos);
+    EXPECT_NE(file.find("3478d231=\"\"\n"), std::string::npos);
+    EXPECT_NE(file.find("50a17ae8=\"\"\n"), std::string::npos);
+    // Catalogue 100..155 without the gaps, six dialogs with a scale entry
+    // each, one direction entry.
+    EXPECT_EQ(texts.size(), 39u + 6 * 1 + 34 + 1);
+    // The untouched template is a valid file that translates nothing.
+    MessageBlockResult built = buildMessageBlock(file);
+    EXPECT_EQ(built.error, "");
+    EXPECT_EQ(built.block, std::string("***messages***\r\n") + '\0');
+}
+
+TEST(MessageTemplate, FilledTemplateTranslatesInTheModule) {
+    std::string file = messageTemplate();
+    file = withTranslation(file, keyOf(kStringTableText, nullptr, "Error"), "Fehler \\\"x\\\"");
+    file = withTranslation(file, keyOf(kStringTableText, nullptr, catalogueText(127)), "Zeile 1\\nZeile 2");
+    file = withTranslation(file, "077e53df", "Installieren");
+    file = withTranslation(file, "3478d231", "150*120");
+    file = withTranslation(file, "50a17ae8", "RTL");
+    MessageBlockResult built = buildMessageBlock(file);
+    ASSERT_EQ(built.error, "");
+    const std::string image = std::string(1000, 'M') + built.block + "Ul" + "k!\x1a\x07" + std::string(100, 'A');
+    MessageTable table;
+    loadMessageBlockFromBytes(table, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    char out[256];
+    translate(table, out, sizeof out, "Error", nullptr, kStringTableText);
+    EXPECT_STREQ(out, "Fehler \"x\"");
+    translate(table, out, sizeof out, catalogueText(127), nullptr, kStringTableText);
+    EXPECT_STREQ(out, "Zeile 1\nZeile 2");
+    translate(table, out, sizeof out, "Install", "STARTDLG", kDialogText);
+    EXPECT_STREQ(out, "Installieren");
+    EXPECT_EQ(dialogScale(table, "STARTDLG").x, 150);
+    EXPECT_EQ(dialogScale(table, "STARTDLG").y, 120);
+    EXPECT_TRUE(table.rightToLeft);
+    releaseMessageTable(table);
+}
+
+TEST(MessageTemplate, MalformedFilesNameTheLine) {
+    const std::string error = keyOf(kStringTableText, nullptr, "Error");
+    struct Case {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"# fine\n\nnonsense\n", "line 3: expected KEY=\"translation\" (or a # comment)"},
+        {"\r\n" + error + "=Fehler\r\n", "line 2: expected KEY=\"translation\" (or a # comment)"},
+        {"664ABAA4=\"x\"\n", "line 1: the key must be 8 lowercase hexadecimal digits"},
+        {"01234567=\"x\"\n", "line 1: unknown key 01234567 (not in the template of this version)"},
+        {error + "=\"a\"\n" + error + "=\"b\"\n", "line 2: a second translation of " + error},
+        {error + "=\"say \"hi\"\"\n", "line 1: a quote inside the text must be written \\\""},
+        {error + "=\"bad \\q\"\n", "line 1: unknown escape \\q"},
+        {error + "=\"tail\\\"\n", "line 1: a backslash at the end of the text (write \\\\ for one)"},
+        {error + "=\"form\ffeed\"\n", "line 1: a control character inside the text"},
+        {error + "=\"" + std::string(256, 'x') + "\"\n", "line 1: the translation is longer than 255 characters"},
+        {"3478d231=\"150\"\n", "line 1: a scale entry is two percentages such as 120*110"},
+        {"3478d231=\"150*x\"\n", "line 1: a scale entry is two percentages such as 120*110"},
+        {"3478d231=\"99999*100\"\n", "line 1: a scale entry is two percentages such as 120*110"},
+        {"50a17ae8=\"rtl\"\n", "line 1: the direction entry is RTL or LTR"},
+    };
+    for (const Case& c : cases) {
+        MessageBlockResult built = buildMessageBlock(c.file);
+        EXPECT_EQ(built.error, c.message) << c.file;
+        EXPECT_EQ(built.block, "");
+    }
+    // Escapes and trailing blanks that are fine.
+    MessageBlockResult built = buildMessageBlock("\xEF\xBB\xBF" + error + "=\"a\\\\b\\tc\"  \n");
+    EXPECT_EQ(built.error, "");
+}
+
+// The template's dialog texts must be those of the module's dialog
+// templates, or a translation made from it is never found.
+TEST(MessageTemplate, DialogTextsMatchTheModuleTemplates) {
+    std::ifstream in(std::string(ULK_SOURCE_DIR) + "/src/resources/dialogs.rc");
+    ASSERT_TRUE(in);
+    std::map<std::string, std::multiset<std::string>> resources;
+    std::regex header(R"re(^(\w+) DIALOGEX)re"), caption(R"re(^CAPTION "((?:[^"]|"")*)")re"),
+        control(R"re(^\s+[A-Z]+\s+"((?:[^"]|"")+)")re");
+    std::string dialog, line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_search(line, m, header))
+            dialog = m[1];
+        else if (std::regex_search(line, m, caption) || std::regex_search(line, m, control))
+            resources[dialog].insert(std::regex_replace(m[1].str(), std::regex("\"\""), "\""));
+    }
+    std::map<std::string, std::multiset<std::string>> listed;
+    for (const TranslatableText& text : translatableTexts())
+        if (text.role == TextRole::DialogText) listed[text.context].insert(text.english);
+    EXPECT_EQ(listed, resources);
+}

@@ -1,0 +1,31 @@
+#include "uitext/dialog_layout.h"
+
+#include <gtest/gtest.h>
+
+// A dialog at 100,50 with a 3-pixel border and a 20-pixel caption: window
+// 100,50 .. 406,373 (306 by 323 plus the inclusive pixel), client 300 by 300.
+TEST(DialogLayout, ScalesDialogAndChildren) {
+    const LayoutRect window{100, 50, 406, 373};
+    const LayoutRect client{0, 0, 300, 300};
+    DialogFrame frame = dialogFrame(window, client);
+    EXPECT_EQ(frame.width, 7);
+    EXPECT_EQ(frame.height, 24);
+
+    const DialogScale wide{150, 100};
+    LayoutBox size = scaledDialogSize(client, frame, wide);
+    EXPECT_EQ(size.width, 457);
+    EXPECT_EQ(size.height, 324);
+
+    frame.height -= 3;  // the system's dialog frame
+    const LayoutRect child{120, 100, 179, 119};
+    LayoutBox box = scaledChildBox(child, window, frame, wide);
+    EXPECT_EQ(box.left, (20 - 3) * 150 / 100);
+    EXPECT_EQ(box.top, 50 - 21);
+    EXPECT_EQ(box.width, 90);
+    EXPECT_EQ(box.height, 20);
+
+    // Truncation toward zero for a child left of the computed origin.
+    box = scaledChildBox({101, 60, 110, 70}, window, frame, {150, 150});
+    EXPECT_EQ(box.left, (1 - 3) * 150 / 100);
+    EXPECT_EQ(box.left, -3);
+}
