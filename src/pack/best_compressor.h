@@ -32,7 +32,15 @@ struct BestOptions {
     }();
     bool filtersOn = true;
     PpmEncoderOptions ppm;
+    // > 0: for a text-like entry whose PPM model starts afresh, the order is
+    // tried on a sample and the model memory sized to the entry, up to this
+    // many MB (what the decoder must then allocate). 0 keeps ppm as given.
+    int ppmBudgetMb = 0;
 };
+
+// The PPM order and memory for an entry under a memory budget (see
+// BestOptions::ppmBudgetMb); fallback when the entry is not text-like.
+PpmEncoderOptions choosePpmParameters(const uint8_t* data, size_t size, int budgetMb, const PpmEncoderOptions& fallback);
 
 class BestCompressor : public EntryCompressor {
 public:
@@ -65,6 +73,7 @@ private:
 
     BestOptions options;
     std::unique_ptr<LzEncoder> lz, trialLz;
+    PpmEncoderOptions ppmChoice;  // order and memory of the next PPM restart
     PpmEncoder ppm, trialPpm;
     FilterRecordState records;
     bool ppmModelValid = false;  // the PPM encoder's model matches the decoder's

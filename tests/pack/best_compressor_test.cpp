@@ -122,3 +122,40 @@ TEST(BestCompressor, RunsThatAlternateKindsRoundTrip) {
         }
     }
 }
+
+// Under a memory budget a text-like entry gets the model memory its size
+// wants (capped by the budget) and the order that codes it best; other
+// entries keep the given parameters. Runs with chosen parameters, solid and
+// not, come back through the decoder, whose restarts read them from the stream.
+TEST(BestCompressor, PpmParametersChosenWithinTheBudget) {
+    TestRun run;
+    PpmEncoderOptions given;  // order 6, 16 MB
+    std::vector<uint8_t> prose = proseData(300000, 7), binary = recordData(300000, 8);
+
+    PpmEncoderOptions small = choosePpmParameters(prose.data(), prose.size(), 64, given);
+    EXPECT_EQ(small.memoryMb, 5);  // 16 bytes per input byte, rounded up to whole MB
+    EXPECT_TRUE(small.order == 4 || small.order == 6 || small.order == 8 || small.order == 12 || small.order == 16);
+    std::vector<uint8_t> large = proseData(3000000, 9);
+    EXPECT_EQ(choosePpmParameters(large.data(), large.size(), 24, given).memoryMb, 24);
+    PpmEncoderOptions untouched = choosePpmParameters(binary.data(), binary.size(), 64, given);
+    EXPECT_EQ(untouched.order, given.order);
+    EXPECT_EQ(untouched.memoryMb, given.memoryMb);
+    EXPECT_EQ(choosePpmParameters(prose.data(), prose.size(), 0, given).order, given.order);
+
+    // The chosen order codes the entry no larger than the fixed one.
+    GrowArray<uint8_t> chosen, fixed;
+    compressPpm(prose.data(), prose.size(), small, chosen);
+    compressPpm(prose.data(), prose.size(), given, fixed);
+    EXPECT_LE(chosen.size(), fixed.size());
+
+    const std::vector<std::vector<uint8_t>> entries = {prose, binary, large, {}, prose};
+    for (bool solid : {true, false}) {
+        SCOPED_TRACE(solid ? "solid" : "non-solid");
+        BestOptions options;
+        options.ppmBudgetMb = 32;
+        BestCompressor best(options);
+        Packed p = packBest(best, entries, solid);
+        EXPECT_EQ(p.kinds[0], Kind::Ppm);
+        expectUnpacks(p, entries, solid);
+    }
+}
