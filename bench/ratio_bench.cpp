@@ -70,13 +70,14 @@ struct CheckingPipe : UnpackIO {
     }
 };
 
-// Unpacks once to check the round trip, then times the best of two more runs.
+// Unpacks once to check the round trip, then times the best of at least
+// five more runs (more while they take under a second of processor time).
 double unpackSpeed(const GrowArray<uint8_t>& packed, const std::vector<uint8_t>& data, bool& ok) {
     CheckingPipe pipe;
     pipe.packed = packed.data();
     pipe.size = packed.size();
-    double best = 1e30;
-    for (int round = 0; round < 3; ++round) {
+    double best = 1e30, spent = 0;
+    for (int round = 0; round <= 5 || (spent < 1.0 && round < 50); ++round) {
         pipe.at = 0;
         pipe.produced = 0;
         pipe.check = 0xFFFFFFFFu;
@@ -86,6 +87,7 @@ double unpackSpeed(const GrowArray<uint8_t>& packed, const std::vector<uint8_t>&
         double start = cpuSeconds();
         unpacker.unpackEntry(29, false);
         double took = cpuSeconds() - start;
+        spent += took;
         if (round == 0) {
             ok = pipe.produced == data.size() && pipe.check == crc32Update(0xFFFFFFFFu, data.data(), data.size());
         } else if (took < best) {

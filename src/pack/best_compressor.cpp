@@ -128,7 +128,7 @@ bool BestCompressor::compress(const uint8_t* data, size_t size, bool solidContin
     if (!solidContinue || !ppmModelValid)
         ppmChoice = choosePpmParameters(data, size, options.ppmBudgetMb, options.ppm);
 
-    if (!solidContinue && size <= kWholeTrial) {
+    if (!solidContinue) {
         // Both ways for real: a fresh entry starts both encoders afresh.
         GrowArray<uint8_t> byLz, byPpm;
         encodeLz(data, size, false, byLz);

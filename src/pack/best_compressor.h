@@ -2,8 +2,9 @@
 // `--method best`: each entry goes out as LZ (with the standard filters) or
 // as PPM, whichever comes out smaller.
 //
-// A non-solid entry is coded both ways on the two persistent encoders and
-// the smaller result is kept; the loser's encoder is then brought to the
+// A non-solid entry of any size is coded both ways on the two persistent
+// encoders and the smaller result is kept (a trial on slices would misjudge
+// LZ, whose long matches the slices cut); the loser's encoder is then brought to the
 // state the decoder will be in (the LZ encoder learns the PPM-coded bytes as
 // its new history, a PPM model that coded rejected data is restarted by the
 // next PPM entry). A solid continuation cannot be coded twice from the same

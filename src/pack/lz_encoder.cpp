@@ -116,7 +116,7 @@ struct Parser {
     // New match: the distance slot, its extra bits and the low-offset code.
     uint32_t distancePrice(uint32_t distance) const {
         const LzPrices& p = s.writer.prices();
-        int ds = distanceSlot(distance - 1);
+        int ds = std::min(distanceSlot(distance - 1), kDistanceSymbols - 1);  // distances stay inside the window
         int extra = kDistanceSlots.bits[ds];
         return p.distance[ds] + (ds > 9 ? 16u * uint32_t(extra - 4) + p.lowOffset : 16u * uint32_t(extra));
     }
