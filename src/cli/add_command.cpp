@@ -78,6 +78,7 @@ std::unique_ptr<EntryCompressor> makeCompressor(const AddOptions& options) {
         best.filtersOn = options.filters != "none";
         best.ppm.order = options.ppmOrder;
         best.ppm.memoryMb = options.ppmMemoryMb;
+        best.ppmBudgetMb = options.ppmBudgetMb;
         return std::make_unique<BestCompressor>(best);
     }
     LzEncoderOptions lz;

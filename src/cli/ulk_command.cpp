@@ -74,6 +74,9 @@ int runUlkCommand(int argc, char** argv) {
     a->add_option("--level", add.level, "Compression level 1..5")->check(CLI::Range(1, 5));
     a->add_option("--ppm-order", add.ppmOrder, "PPM model order 2..64")->check(CLI::Range(2, 64));
     a->add_option("--ppm-memory", add.ppmMemoryMb, "PPM model memory in MB 1..256")->check(CLI::Range(1, 256));
+    a->add_option("--ppm-budget", add.ppmBudgetMb,
+                  "With -m best: try PPM orders on text-like entries and size the model up to this many MB")
+        ->check(CLI::Range(1, 256));
     a->add_option("--filters", add.filters, "auto or none")->check(CLI::IsMember({"auto", "none"}));
     a->add_option("-p,--password", add.password, "Encrypt entry data with this password");
     a->add_flag("--encrypt-headers", add.encryptHeaders, "Also encrypt the headers (needs -p)");

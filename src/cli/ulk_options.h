@@ -28,6 +28,7 @@ struct AddOptions {
     int level = 3;              // 1..5
     int ppmOrder = 6;
     int ppmMemoryMb = 16;
+    int ppmBudgetMb = 0;        // -m best: PPM order and memory chosen per entry up to this; 0 fixed
     std::string filters = "auto";  // auto | none
     std::string password;
     bool encryptHeaders = false;

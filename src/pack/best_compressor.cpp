@@ -14,10 +14,56 @@ int escapeFor(const PpmEncoder& encoder, const PpmEncoderOptions& options, const
     return rare != encoder.escapeByte() ? rare : -1;
 }
 
+// Slices of an entry spread evenly over it (the whole entry when small).
+void sampleOf(const uint8_t* data, size_t size, size_t whole, size_t slice, int slices, GrowArray<uint8_t>& sample) {
+    if (size <= whole) {
+        sample.append(data, size);
+        return;
+    }
+    size_t step = (size - slice) / size_t(slices - 1);
+    for (int i = 0; i < slices; i++) sample.append(data + step * size_t(i), slice);
+}
+
+// Text, source code, markup: mostly printable bytes and line ends.
+bool textLike(const uint8_t* data, size_t size) {
+    size_t printable = 0, n = std::min<size_t>(size, 65536);
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t c = data[i];
+        printable += (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t' || c >= 0xC0;
+    }
+    return n >= 256 && printable * 10 >= n * 9;
+}
+
 }  // namespace
 
+PpmEncoderOptions choosePpmParameters(const uint8_t* data, size_t size, int budgetMb,
+                                      const PpmEncoderOptions& fallback) {
+    if (budgetMb <= 0 || !textLike(data, size)) return fallback;
+    PpmEncoderOptions choice = fallback;
+    // High orders keep many contexts: the model wants about 16 bytes per
+    // input byte before it has to restart; more than that is never touched.
+    uint64_t wanted = (uint64_t(size) * 16 + (1u << 20) - 1) >> 20;
+    choice.memoryMb = int(std::clamp<uint64_t>(wanted, 1, uint64_t(std::min(budgetMb, 256))));
+    // The order that codes a sample smallest; the sample is too small to
+    // fill the model, so its memory is the chosen one.
+    GrowArray<uint8_t> sample;
+    sampleOf(data, size, size_t(1) << 19, size_t(1) << 17, 4, sample);
+    size_t smallest = SIZE_MAX;
+    for (int order : {4, 6, 8, 12, 16}) {
+        GrowArray<uint8_t> out;
+        PpmEncoderOptions trial = choice;
+        trial.order = order;
+        compressPpm(sample.data(), sample.size(), trial, out);
+        if (out.size() < smallest) smallest = out.size(), choice.order = order;
+    }
+    return choice;
+}
+
 BestCompressor::BestCompressor(const BestOptions& options)
-    : options(options), lz(std::make_unique<LzEncoder>(options.lz)), trialLz(std::make_unique<LzEncoder>(options.lz)) {}
+    : options(options),
+      lz(std::make_unique<LzEncoder>(options.lz)),
+      trialLz(std::make_unique<LzEncoder>(options.lz)),
+      ppmChoice(options.ppm) {}
 
 BestCompressor::~BestCompressor() = default;
 
@@ -35,7 +81,7 @@ void BestCompressor::encodeLz(const uint8_t* data, size_t size, bool solid, Grow
 void BestCompressor::encodePpm(PpmEncoder& encoder, bool restart, const uint8_t* data, size_t size,
                                GrowArray<uint8_t>& out) {
     int escape = escapeFor(encoder, options.ppm, data, size);
-    encoder.startBlock(out, restart || !encoder.hasModel(), options.ppm.order, options.ppm.memoryMb, escape);
+    encoder.startBlock(out, restart || !encoder.hasModel(), ppmChoice.order, ppmChoice.memoryMb, escape);
     encoder.encodeData(data, size);
     encoder.endEntry();
 }
@@ -52,14 +98,8 @@ void BestCompressor::lzFollowsPpm(const uint8_t* data, size_t size, bool solid) 
 }
 
 BestCompressor::Kind BestCompressor::trialChoice(const uint8_t* data, size_t size) {
-    // The sample: the whole entry, or slices spread evenly over it.
     GrowArray<uint8_t> sample;
-    if (size <= kWholeTrial) {
-        sample.append(data, size);
-    } else {
-        size_t step = (size - kSlice) / (kSlices - 1);
-        for (int i = 0; i < kSlices; i++) sample.append(data + step * i, kSlice);
-    }
+    sampleOf(data, size, kWholeTrial, kSlice, kSlices, sample);
     GrowArray<uint8_t> byLz, byPpm;
     trialLz->beginEntry(byLz, false);
     trialLz->encode(sample.data(), sample.size());
@@ -84,8 +124,11 @@ void BestCompressor::finish(Kind kind, uint8_t& method, uint8_t& unpackVersion) 
 bool BestCompressor::compress(const uint8_t* data, size_t size, bool solidContinue, GrowArray<uint8_t>& out,
                               uint8_t& method, uint8_t& unpackVersion) {
     if (!solidContinue) ppm.resetEscape();
+    // The model's order and memory can change only where it starts afresh.
+    if (!solidContinue || !ppmModelValid)
+        ppmChoice = choosePpmParameters(data, size, options.ppmBudgetMb, options.ppm);
 
-    if (!solidContinue && size <= kWholeTrial) {
+    if (!solidContinue) {
         // Both ways for real: a fresh entry starts both encoders afresh.
         GrowArray<uint8_t> byLz, byPpm;
         encodeLz(data, size, false, byLz);

@@ -2,8 +2,9 @@
 // `--method best`: each entry goes out as LZ (with the standard filters) or
 // as PPM, whichever comes out smaller.
 //
-// A non-solid entry is coded both ways on the two persistent encoders and
-// the smaller result is kept; the loser's encoder is then brought to the
+// A non-solid entry of any size is coded both ways on the two persistent
+// encoders and the smaller result is kept (a trial on slices would misjudge
+// LZ, whose long matches the slices cut); the loser's encoder is then brought to the
 // state the decoder will be in (the LZ encoder learns the PPM-coded bytes as
 // its new history, a PPM model that coded rejected data is restarted by the
 // next PPM entry). A solid continuation cannot be coded twice from the same
@@ -32,7 +33,15 @@ struct BestOptions {
     }();
     bool filtersOn = true;
     PpmEncoderOptions ppm;
+    // > 0: for a text-like entry whose PPM model starts afresh, the order is
+    // tried on a sample and the model memory sized to the entry, up to this
+    // many MB (what the decoder must then allocate). 0 keeps ppm as given.
+    int ppmBudgetMb = 0;
 };
+
+// The PPM order and memory for an entry under a memory budget (see
+// BestOptions::ppmBudgetMb); fallback when the entry is not text-like.
+PpmEncoderOptions choosePpmParameters(const uint8_t* data, size_t size, int budgetMb, const PpmEncoderOptions& fallback);
 
 class BestCompressor : public EntryCompressor {
 public:
@@ -65,6 +74,7 @@ private:
 
     BestOptions options;
     std::unique_ptr<LzEncoder> lz, trialLz;
+    PpmEncoderOptions ppmChoice;  // order and memory of the next PPM restart
     PpmEncoder ppm, trialPpm;
     FilterRecordState records;
     bool ppmModelValid = false;  // the PPM encoder's model matches the decoder's

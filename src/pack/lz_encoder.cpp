@@ -37,14 +37,15 @@ struct LevelParameters {
     int hashBits;
     int chainBytes;
     bool skipIncompressible;  // step over long stretches without matches
+    bool optimal;             // price-based parsing over spans (the other fields steer the search)
 };
 
 constexpr LevelParameters kLevels[5] = {
-    {2, 16, 0, 0, 0, false, 16, 5, true},
-    {2, 32, 1, 16, 8, true, 16, 5, true},
-    {4, 48, 1, 32, 8, true, 16, 5, true},
-    {24, 128, 2, 64, 16, true, 18, 4, false},
-    {96, 192, 2, 192, 48, true, 19, 4, false},
+    {2, 16, 0, 0, 0, false, 16, 5, true, false},
+    {2, 32, 1, 16, 8, true, 16, 5, true, false},
+    {4, 48, 1, 32, 8, true, 16, 5, true, false},
+    {24, 128, 2, 64, 16, true, 18, 4, false, false},
+    {96, 192, 2, 192, 48, true, 19, 4, false, true},
 };
 
 // One way to code the bytes at a position.
@@ -55,6 +56,21 @@ struct Candidate {
     LzTokenKind kind = LzTokenKind::Literal;
     uint8_t repeatIndex = 0;
 };
+
+// The cheapest way found to reach a position of a price-based span.
+struct Arrival {
+    uint32_t price;     // from the span start, in 1/16 bit
+    uint32_t from;      // span position the step starts at
+    uint32_t distance;
+    uint16_t length;    // 1 for a literal
+    LzTokenKind kind;
+    uint8_t repeatIndex;
+    uint32_t recent[4];  // the distance state after the step, set when the position is reached
+    uint32_t lastLength;
+};
+
+// Positions priced together before the cheapest path through them is taken.
+constexpr uint32_t kOptimalSpan = 4096;
 
 }  // namespace
 
@@ -76,6 +92,8 @@ struct LzEncoder::State {
     LzHistogram blockHistogram{};
     LzHistogram chunkHistogram{};
     bool solidEntry = false;  // the current entry continues a solid run
+    GrowArray<Arrival> arrivals;  // price-based parsing: one per span position
+    GrowArray<Arrival> path;
 };
 
 // ---------------------------------------------------------------------------
@@ -94,18 +112,65 @@ struct Parser {
         if (c.score > best.score || (c.score == best.score && c.length > best.length)) best = c;
     }
 
-    void considerMatch(Candidate& best, uint32_t length, uint32_t distance) const {
+    // Prices of the parts of a token under the current tables, in 1/16 bit.
+    // New match: the distance slot, its extra bits and the low-offset code.
+    uint32_t distancePrice(uint32_t distance) const {
         const LzPrices& p = s.writer.prices();
+        int ds = std::min(distanceSlot(distance - 1), kDistanceSymbols - 1);  // distances stay inside the window
+        int extra = kDistanceSlots.bits[ds];
+        return p.distance[ds] + (ds > 9 ? 16u * uint32_t(extra - 4) + p.lowOffset : 16u * uint32_t(extra));
+    }
+    // New match: the length symbol and its extra bits; value = length less its minimum.
+    uint32_t lengthPrice(uint32_t value) const {
+        int ls = lengthSlot(value);
+        return s.writer.prices().main[kFirstLength + ls] + 16u * kLengthBits[ls];
+    }
+    uint32_t repeatPrice(int index, uint32_t length) const {
+        const LzPrices& p = s.writer.prices();
+        int slot = lengthSlot(length - 2);
+        return p.main[kFirstRepeat + index] + p.repeatLength[slot] + 16u * kLengthBits[slot];
+    }
+    uint32_t shortPrice(uint32_t distance) const {
+        int slot = shortSlot(distance);
+        return s.writer.prices().main[kFirstShort + slot] + 16u * kShortBits[slot];
+    }
+
+    void considerMatch(Candidate& best, uint32_t length, uint32_t distance) const {
         int bonus = lengthBonus(distance);
         length = std::min<uint32_t>(length, 258u + uint32_t(bonus));
         if (length < 3u + uint32_t(bonus)) return;
-        uint32_t v = length - 3 - uint32_t(bonus);
-        int ls = lengthSlot(v);
-        int ds = distanceSlot(distance - 1);
-        uint32_t price = p.main[kFirstLength + ls] + 16u * kLengthBits[ls] + p.distance[ds];
-        int extra = kDistanceSlots.bits[ds];
-        price += ds > 9 ? 16u * uint32_t(extra - 4) + p.lowOffset : 16u * uint32_t(extra);
+        uint32_t price = lengthPrice(length - 3 - uint32_t(bonus)) + distancePrice(distance);
         consider(best, Candidate{scoreOf(length, price), length, distance, LzTokenKind::Match, 0});
+    }
+
+    // Walks the hash chain at pos, nearest first, and calls visit(length,
+    // distance) for each match longer than all before it (and than 3).
+    // Returns the longest length seen, 3 when there was none.
+    template <typename Visit>
+    uint32_t walkChain(uint32_t pos, uint32_t maxLength, int depth, Visit visit) const {
+        const MatchFinder& f = s.finder;
+        uint32_t limit = f.lowestSource(pos);
+        uint32_t longest = 3;
+        uint32_t candidate = f.chainHead[f.hashChain(pos)];
+        uint32_t mask = f.window - 1;
+        uint32_t head = f.read32(pos);
+        // The walk is bound by memory latency: the next link is fetched
+        // before the candidate's bytes are compared, so both loads overlap.
+        while (candidate > limit && depth-- > 0) {
+            uint32_t next = f.chainPrev[candidate & mask];
+            __builtin_prefetch(f.buf + next + longest);
+            if (f.buf[candidate + longest] == f.buf[pos + longest] && f.read32(candidate) == head) {
+                uint32_t length = f.matchLength(pos, candidate, maxLength);
+                if (length > longest) {
+                    longest = length;
+                    visit(length, pos - candidate);
+                    if (length >= s.level.niceLength || length >= maxLength) break;
+                }
+            }
+            if (next >= candidate) break;
+            candidate = next;
+        }
+        return longest;
     }
 
     // The best way to code the bytes at pos under the current distance state.
@@ -136,9 +201,7 @@ struct Parser {
             }
             if (s.options.useRepeatDistances) {
                 uint32_t l = std::min<uint32_t>(length, kLongestRepeat);
-                int slot = lengthSlot(l - 2);
-                uint32_t price = p.main[kFirstRepeat + k] + p.repeatLength[slot] + 16u * kLengthBits[slot];
-                consider(best, Candidate{scoreOf(l, price), l, d, LzTokenKind::Repeat, uint8_t(k)});
+                consider(best, Candidate{scoreOf(l, repeatPrice(k, l)), l, d, LzTokenKind::Repeat, uint8_t(k)});
             }
         }
         if (best.length >= s.level.niceLength) return best;
@@ -146,28 +209,9 @@ struct Parser {
         // New distances from the hash chain.
         uint32_t limit = f.lowestSource(pos);
         uint32_t longest = 3;  // only longer matches are worth a look on the chain
-        if (available >= f.hashedBytes) {
-            uint32_t candidate = f.chainHead[f.hashChain(pos)];
-            int depth = chainDepth;
-            uint32_t mask = f.window - 1;
-            uint32_t head = f.read32(pos);
-            // The walk is bound by memory latency: the next link is fetched
-            // before the candidate's bytes are compared, so both loads overlap.
-            while (candidate > limit && depth-- > 0) {
-                uint32_t next = f.chainPrev[candidate & mask];
-                __builtin_prefetch(f.buf + next + longest);
-                if (f.buf[candidate + longest] == f.buf[pos + longest] && f.read32(candidate) == head) {
-                    uint32_t length = f.matchLength(pos, candidate, maxLength);
-                    if (length > longest) {
-                        longest = length;
-                        considerMatch(best, length, pos - candidate);
-                        if (length >= s.level.niceLength || length >= maxLength) break;
-                    }
-                }
-                if (next >= candidate) break;
-                candidate = next;
-            }
-        }
+        if (available >= f.hashedBytes)
+            longest = walkChain(pos, maxLength, chainDepth,
+                                [&](uint32_t length, uint32_t distance) { considerMatch(best, length, distance); });
         if (longest < f.hashedBytes && toBeat < f.hashedBytes && available >= 3) {
             uint32_t candidate = f.head3[f.hash3(pos)];
             if (candidate > limit && pos - candidate < 0x2000) {
@@ -180,9 +224,7 @@ struct Parser {
             if (candidate > limit && pos - candidate <= 256 && f.buf[candidate] == f.buf[pos] &&
                 f.buf[candidate + 1] == f.buf[pos + 1]) {
                 uint32_t d = pos - candidate;
-                int slot = shortSlot(d);
-                uint32_t price = p.main[kFirstShort + slot] + 16u * kShortBits[slot];
-                consider(best, Candidate{scoreOf(2, price), 2, d, LzTokenKind::Short, 0});
+                consider(best, Candidate{scoreOf(2, shortPrice(d)), 2, d, LzTokenKind::Short, 0});
             }
         }
         return best;
@@ -264,21 +306,30 @@ void takeLiteral(LzEncoder::State& s, LzEncoderStats& stats) {
     ++s.pos;
 }
 
-void takeMatch(LzEncoder::State& s, LzEncoderStats& stats, const Candidate& c) {
-    uint32_t* r = s.recent;
-    switch (c.kind) {
+// What a token does to the decoder's recent distances and last length.
+void applyToken(uint32_t* r, uint32_t& lastLength, LzTokenKind kind, uint32_t distance, uint32_t length,
+                int repeatIndex) {
+    switch (kind) {
     case LzTokenKind::Match:
     case LzTokenKind::Short:
-        r[3] = r[2], r[2] = r[1], r[1] = r[0], r[0] = c.distance;
-        s.lastLength = c.length;
-        ++(c.kind == LzTokenKind::Match ? stats.matches : stats.shortMatches);
+        r[3] = r[2], r[2] = r[1], r[1] = r[0], r[0] = distance;
+        lastLength = length;
         break;
     case LzTokenKind::Repeat:
-        for (int j = c.repeatIndex; j > 0; --j) r[j] = r[j - 1];
-        r[0] = c.distance;
-        s.lastLength = c.length;
-        ++stats.repeatMatches;
+        for (int j = repeatIndex; j > 0; --j) r[j] = r[j - 1];
+        r[0] = distance;
+        lastLength = length;
         break;
+    default: break;
+    }
+}
+
+void takeMatch(LzEncoder::State& s, LzEncoderStats& stats, const Candidate& c) {
+    applyToken(s.recent, s.lastLength, c.kind, c.distance, c.length, c.repeatIndex);
+    switch (c.kind) {
+    case LzTokenKind::Match: ++stats.matches; break;
+    case LzTokenKind::Short: ++stats.shortMatches; break;
+    case LzTokenKind::Repeat: ++stats.repeatMatches; break;
     case LzTokenKind::RepeatLast: ++stats.repeatLast; break;
     default: break;
     }
@@ -290,8 +341,124 @@ void takeMatch(LzEncoder::State& s, LzEncoderStats& stats, const Candidate& c) {
     s.pos += c.length;
 }
 
+// Price-based parsing for the top level. Over a span of positions every way
+// to reach each position is priced with the tables of the last block: a
+// literal, the recent distances and code 258 as they stand on the cheapest
+// path to the position, and every length of each new match found there. The
+// cheapest path to the span's end is then coded. Each position keeps only
+// its cheapest arrival and the distance state that comes with it.
+void parseOptimal(LzEncoder::State& s, LzEncoderStats& stats, bool final) {
+    Parser parser{s};
+    MatchFinder& f = s.finder;
+    const LzPrices& p = s.writer.prices();
+    const LzEncoderOptions& o = s.options;
+    uint32_t stop = final ? f.end : (f.end > kLookahead ? f.end - kLookahead : 0);
+    s.arrivals.resize(kOptimalSpan + kLongestMatch + 1);
+    Arrival* a = s.arrivals.data();
+    while (s.pos < stop) {
+        uint32_t last = std::min(stop - s.pos, kOptimalSpan);
+        uint32_t reach = std::min(last + uint32_t(kLongestMatch), f.end - s.pos);
+        for (uint32_t i = 1; i <= reach; ++i) a[i].price = UINT32_MAX;
+        a[0].price = 0;
+        std::memcpy(a[0].recent, s.recent, sizeof(s.recent));
+        a[0].lastLength = s.lastLength;
+
+        for (uint32_t i = 0; i < last; ++i) {
+            Arrival& here = a[i];
+            if (i > 0) {
+                const Arrival& before = a[here.from];
+                std::memcpy(here.recent, before.recent, sizeof(here.recent));
+                here.lastLength = before.lastLength;
+                applyToken(here.recent, here.lastLength, here.kind, here.distance, here.length, here.repeatIndex);
+            }
+            auto arrive = [&](uint32_t length, uint32_t price, LzTokenKind kind, uint32_t distance, int index) {
+                Arrival& there = a[i + length];
+                price += here.price;
+                if (price < there.price) {
+                    there.price = price;
+                    there.from = i;
+                    there.distance = distance;
+                    there.length = uint16_t(length);
+                    there.kind = kind;
+                    there.repeatIndex = uint8_t(index);
+                }
+            };
+            uint32_t pos = s.pos + i;
+            arrive(1, p.main[f.buf[pos]], LzTokenKind::Literal, 0, 0);
+            uint32_t available = f.end - pos;
+            if (o.literalsOnly || available < 2) continue;
+            uint32_t maxLength = std::min<uint32_t>(available, kLongestMatch);
+            f.insertUpTo(pos);
+
+            uint32_t longest = 0;
+            for (int k = 0; k < 4; ++k) {
+                uint32_t d = here.recent[k];
+                if (d == 0 || d > pos - f.floor || d > o.windowSize) continue;
+                bool seen = false;
+                for (int j = 0; j < k; ++j) seen |= here.recent[j] == d;
+                if (seen) continue;
+                uint32_t length = f.matchLength(pos, pos - d, k == 0 ? maxLength : std::min<uint32_t>(maxLength, kLongestRepeat));
+                if (length < 2) continue;
+                if (k == 0 && o.useRepeatLast && here.lastLength != 0 && length >= here.lastLength)
+                    arrive(here.lastLength, p.main[kRepeatLast], LzTokenKind::RepeatLast, d, 0);
+                if (!o.useRepeatDistances) continue;
+                length = std::min<uint32_t>(length, kLongestRepeat);
+                for (uint32_t l = 2; l <= length; ++l) arrive(l, parser.repeatPrice(k, l), LzTokenKind::Repeat, d, k);
+                longest = std::max(longest, length);
+            }
+
+            // New matches: each length at the nearest distance that reaches it.
+            uint32_t covered = 2;
+            auto match = [&](uint32_t length, uint32_t distance) {
+                uint32_t bonus = uint32_t(lengthBonus(distance));
+                uint32_t top = std::min(length, 258u + bonus);
+                uint32_t base = parser.distancePrice(distance);
+                for (uint32_t l = std::max(covered + 1, 3u + bonus); l <= top; ++l)
+                    arrive(l, base + parser.lengthPrice(l - 3 - bonus), LzTokenKind::Match, distance, 0);
+                covered = std::max(covered, top);
+                longest = std::max(longest, top);
+            };
+            uint32_t chained = 3;
+            if (longest < s.level.niceLength && available >= f.hashedBytes)
+                chained = parser.walkChain(pos, maxLength, s.level.chainDepth, match);
+            uint32_t limit = f.lowestSource(pos);
+            if (chained < f.hashedBytes && available >= 3) {
+                uint32_t candidate = f.head3[f.hash3(pos)];
+                if (candidate > limit && pos - candidate < 0x2000) match(f.matchLength(pos, candidate, maxLength), pos - candidate);
+            }
+            if (o.useShortMatches) {
+                uint32_t candidate = f.head2[f.hash2(pos)];
+                if (candidate > limit && pos - candidate <= 256 && f.buf[candidate] == f.buf[pos] &&
+                    f.buf[candidate + 1] == f.buf[pos + 1])
+                    arrive(2, parser.shortPrice(pos - candidate), LzTokenKind::Short, pos - candidate, 0);
+            }
+            // A long match is taken as it is: the span ends behind it.
+            if (longest >= s.level.niceLength) {
+                last = i + longest;
+                break;
+            }
+        }
+
+        // The cheapest path to the span's end, coded from its start.
+        s.path.clear();
+        for (uint32_t i = last; i > 0; i = a[i].from) s.path.push(a[i]);
+        for (size_t k = s.path.size(); k-- > 0;) {
+            const Arrival& step = s.path[k];
+            if (step.kind == LzTokenKind::Literal) {
+                takeLiteral(s, stats);
+            } else {
+                takeMatch(s, stats, Candidate{0, step.length, step.distance, step.kind, step.repeatIndex});
+            }
+        }
+    }
+}
+
 // Parses up to the lookahead margin, or to the end when final.
 void parse(LzEncoder::State& s, LzEncoderStats& stats, bool final) {
+    if (s.level.optimal && !s.options.preferRepeatLast) {
+        parseOptimal(s, stats, final);
+        return;
+    }
     Parser parser{s};
     uint32_t end = s.finder.end;
     uint32_t stop = final ? end : (end > kLookahead ? end - kLookahead : 0);

@@ -70,7 +70,7 @@ TEST(BestCompressor, PicksTheSmallerKindPerEntry) {
     const std::vector<Case> cases = {
         {"prose", proseData(200000, 1), Kind::Ppm},
         {"random", randomData(100000), Kind::Lz},
-        // Above the whole-entry trial size: decided on slices.
+        // Above the whole-entry trial size: still coded both ways.
         {"large prose", proseData(BestCompressor::kWholeTrial + 300000, 2), Kind::Ppm},
     };
     for (const Case& c : cases) {
@@ -84,9 +84,7 @@ TEST(BestCompressor, PicksTheSmallerKindPerEntry) {
         lz.level = 5;
         compressLz(c.data.data(), c.data.size(), lz, byLz);
         compressPpm(c.data.data(), c.data.size(), PpmEncoderOptions{}, byPpm);
-        if (c.data.size() <= BestCompressor::kWholeTrial) {
-            EXPECT_LE(p.entries[0].size(), std::min(byLz.size(), byPpm.size()));
-        }
+        EXPECT_LE(p.entries[0].size(), std::min(byLz.size(), byPpm.size()));
         expectUnpacks(p, {c.data}, false);
     }
 }
@@ -120,5 +118,43 @@ TEST(BestCompressor, RunsThatAlternateKindsRoundTrip) {
             }
             expectUnpacks(p, entries, solid);
         }
+    }
+}
+
+// Under a memory budget a text-like entry gets the model memory its size
+// wants (capped by the budget) and the order that codes it best; other
+// entries keep the given parameters. Runs with chosen parameters, solid and
+// not, come back through the decoder, whose restarts read them from the stream.
+TEST(BestCompressor, PpmParametersChosenWithinTheBudget) {
+    TestRun run;
+    PpmEncoderOptions given;  // order 6, 16 MB
+    std::vector<uint8_t> prose = proseData(300000, 7), binary = recordData(300000, 8);
+
+    PpmEncoderOptions small = choosePpmParameters(prose.data(), prose.size(), 64, given);
+    EXPECT_EQ(small.memoryMb, 5);  // 16 bytes per input byte, rounded up to whole MB
+    EXPECT_TRUE(small.order == 4 || small.order == 6 || small.order == 8 || small.order == 12 || small.order == 16);
+    // Above the whole-entry trial size: a solid continuation is tried on slices.
+    std::vector<uint8_t> large = proseData(BestCompressor::kWholeTrial + 200000, 9);
+    EXPECT_EQ(choosePpmParameters(large.data(), large.size(), 8, given).memoryMb, 8);
+    PpmEncoderOptions untouched = choosePpmParameters(binary.data(), binary.size(), 64, given);
+    EXPECT_EQ(untouched.order, given.order);
+    EXPECT_EQ(untouched.memoryMb, given.memoryMb);
+    EXPECT_EQ(choosePpmParameters(prose.data(), prose.size(), 0, given).order, given.order);
+
+    // The chosen order codes the entry no larger than the fixed one.
+    GrowArray<uint8_t> chosen, fixed;
+    compressPpm(prose.data(), prose.size(), small, chosen);
+    compressPpm(prose.data(), prose.size(), given, fixed);
+    EXPECT_LE(chosen.size(), fixed.size());
+
+    const std::vector<std::vector<uint8_t>> entries = {prose, binary, large, {}, prose};
+    for (bool solid : {true, false}) {
+        SCOPED_TRACE(solid ? "solid" : "non-solid");
+        BestOptions options;
+        options.ppmBudgetMb = 8;
+        BestCompressor best(options);
+        Packed p = packBest(best, entries, solid);
+        EXPECT_EQ(p.kinds[0], Kind::Ppm);
+        expectUnpacks(p, entries, solid);
     }
 }
