@@ -88,10 +88,11 @@ std::unique_ptr<EntryCompressor> makeCompressor(const AddOptions& options) {
 
 // Unix-like systems record the whole mode (host system 3); Windows its
 // attributes (host system 2). The module on Windows gives entries of host 3
-// plain attributes; ulk restores the mode.
-void recordAttributes(const std::string& path, const FoundEntry& found, WriterEntry& entry) {
+// plain attributes, so an installer records the attributes it can apply (a
+// read-only file stays read-only); a plain archive keeps the mode for ulk.
+void recordAttributes(const std::string& path, const FoundEntry& found, bool forInstaller, WriterEntry& entry) {
     uint32_t mode = 0;
-    if (readUnixMode(path.c_str(), nullptr, mode)) {
+    if (!forInstaller && readUnixMode(path.c_str(), nullptr, mode)) {
         entry.hostSystem = HostUnix;
         entry.attributes = mode;
     } else {
@@ -170,7 +171,7 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
         WriterEntry entry;
         entry.name = source.name;
         entry.isDirectory = found.isFolder;
-        recordAttributes(source.path, found, entry);
+        recordAttributes(source.path, found, !options.sfxModule.empty(), entry);
         entry.mtime = found.modificationTime;
         entry.precision.mtime = 3;
         std::vector<uint8_t> data;

@@ -58,13 +58,11 @@ if begin_case cancel start-dialog; then
     start_sfx "$work/dest-cancel" "$work/big.exe"
     if ui -t 30000 wait "$start_caption" >/dev/null; then
         ui click "$start_caption" 1
-        ui -t 30000 wait-text "$start_caption" 103 "large.bin" || fail "no status line for large.bin"
-        for _ in $(seq 100); do
-            [ "$(stat -c %s "$work/dest-cancel/large.bin" 2>/dev/null || echo 0)" -gt 1000000 ] && break
-            sleep 0.1
-        done
+        # The press follows the status line within the same driver run: a new
+        # program under Wine starts slower than a few hundred MB extract.
+        ui -t 30000 press-after-text "$start_caption" 103 "large.bin" 2 200 ||
+            fail "Cancel not pressable during extraction"
         shot cancel-during-extraction "$start_caption" >/dev/null
-        ui click "$start_caption" 2 || fail "Cancel not pressable during extraction"
     else
         fail "no start dialog"
     fi
@@ -81,12 +79,20 @@ if begin_case cancel-tempmode start-dialog script; then
     build_installer "$work/bigtemp.exe" "$big" "Title=Temporary
 TempMode
 " --method store
+    # TempMode installs by itself into a new UlkSFX folder; it is watched for
+    # in the background, since the Cancel follows as soon as extraction runs.
+    rm -f "$work/saw-temp-folder"
+    (for _ in $(seq 600); do
+        ls -d "$temp_dir"/UlkSFX* >/dev/null 2>&1 && { touch "$work/saw-temp-folder"; break; }
+        sleep 0.05
+    done) &
+    watcher=$!
     start_sfx "$work" "$work/bigtemp.exe"
-    # TempMode installs by itself into a new UlkSFX folder.
-    if ui -t 30000 wait-text "Temporary" 103 "large.bin"; then
-        ls -d "$temp_dir"/UlkSFX* >/dev/null 2>&1 || fail "no UlkSFX folder in $temp_dir"
-        ui click "Temporary" 2
+    if ui -t 30000 press-after-text "Temporary" 103 "large.bin" 2 200; then
+        wait "$watcher"
+        [ -e "$work/saw-temp-folder" ] || fail "no UlkSFX folder in $temp_dir"
     else
+        kill "$watcher" 2>/dev/null
         fail "TempMode did not start extracting"
     fi
     finish_sfx 60

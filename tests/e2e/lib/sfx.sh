@@ -106,6 +106,11 @@ start_display() {
     done
     [ -s "$fdfile" ] || { echo "$test_name: Xvfb did not start"; exit 1; }
     export DISPLAY=":$(head -1 "$fdfile")"
+    # A wineserver left by an earlier test (a console run without a display,
+    # or one whose display has gone) would keep its desktop there, and no
+    # window could be created: start this test's session afresh.
+    "$(wineserver_bin)" -k 2>/dev/null
+    "$(wineserver_bin)" -w 2>/dev/null
     # Starts the prefix (created on first use) and its wineserver once, with
     # the display known, so that the first installer does not pay for it.
     # Without a window manager Wine draws the frames and captions itself, so

@@ -159,6 +159,9 @@ int usage() {
         "  items WINDOW ID               print the entries of a combo box's list\n"
         "  enabled WINDOW ID             print 1 or 0\n"
         "  wait-text WINDOW ID TEXT      wait until the control's text contains TEXT\n"
+        "  press-after-text WINDOW ID TEXT BUTTON [MS]\n"
+        "                                once the control shows TEXT, wait MS (default 0) and press\n"
+        "                                BUTTON, all in this run (no program start in between)\n"
         "  wait-enabled WINDOW ID        wait until the control is enabled\n"
         "  click WINDOW ID               press an enabled button\n"
         "  answer WINDOW ID              print a message box's text, then press its button ID\n"
@@ -280,6 +283,19 @@ int main(int argc, char** argv) {
         if (waitFor([&] { return IsWindowEnabled(control) != FALSE; })) return Done;
         std::fprintf(stderr, "ui_driver: control %d stays disabled\n", id);
         return TimedOut;
+    }
+    if (verb == "press-after-text" && (rest == 3 || rest == 4)) {
+        // Cancel in the middle of a running extraction: starting a second
+        // program under Wine takes longer than extracting a few hundred MB.
+        const char* wanted = args[1];
+        const int button = controlId(args[2]);
+        if (button < 0) return usage();
+        if (!waitFor([&] { return windowText(editPart(control)).find(wanted) != std::string::npos; })) {
+            std::fprintf(stderr, "ui_driver: control %d never showed \"%s\"\n", id, wanted);
+            return TimedOut;
+        }
+        if (rest == 4) Sleep(static_cast<DWORD>(std::strtoul(args[3], nullptr, 10)));
+        return press(window, button);
     }
     if (verb == "wait-text" && rest == 2) {
         const char* wanted = args[1];
