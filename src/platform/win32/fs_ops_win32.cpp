@@ -147,15 +147,18 @@ int createOneFolder(const char* name, const wchar_t* nameW, uint32_t attributes)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FolderBadPath : FolderFailed;
 }
 
-void setFolderTimes(const char* name, const TimeValue* modification, const TimeValue* creation,
-                    const TimeValue* access) {
+void setFolderTimes(const char* name, const wchar_t* nameW, const TimeValue* modification,
+                    const TimeValue* creation, const TimeValue* access) {
     if (!isNtSystem()) return;
     auto given = [](const TimeValue* time) { return time != nullptr && time->isSet(); };
-    const uint32_t attributes = getAttributes(name, nullptr);
+    const uint32_t attributes = getAttributes(name, nameW);
     const bool cleared = attributes != kInvalidAttributes && (attributes & kAttrReadOnly) != 0;
-    if (cleared) clearAttributes(name, nullptr);
-    HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (cleared) clearAttributes(name, nameW);
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    HANDLE handle = useWide(nameW) ? CreateFileW(nameW, GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                                   : CreateFileA(name, GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         FILETIME times[3];
         const TimeValue* values[3] = {creation, access, modification};
@@ -165,7 +168,7 @@ void setFolderTimes(const char* name, const TimeValue* modification, const TimeV
                     given(modification) ? &times[2] : nullptr);
         CloseHandle(handle);
     }
-    if (cleared) setAttributes(name, nullptr, attributes);
+    if (cleared) setAttributes(name, nameW, attributes);
 }
 
 bool pathExists(const char* name, const wchar_t* nameW) { return getAttributes(name, nameW) != kInvalidAttributes; }
@@ -180,6 +183,14 @@ bool setAttributes(const char* name, const wchar_t* nameW, uint32_t attributes) 
 
 bool removeFile(const char* name, const wchar_t* nameW) {
     return (useWide(nameW) ? DeleteFileW(nameW) : DeleteFileA(name)) != 0;
+}
+
+bool replaceFile(const char* from, const wchar_t* fromW, const char* to, const wchar_t* toW) {
+    if (useWide(fromW) && useWide(toW)) return MoveFileExW(fromW, toW, MOVEFILE_REPLACE_EXISTING) != 0;
+    if (isNtSystem()) return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+    // The older family has no replacing move: the old file goes first.
+    DeleteFileA(to);
+    return MoveFileA(from, to) != 0;
 }
 
 void makeFullPath(const char* source, char* destination) {
