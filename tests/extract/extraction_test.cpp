@@ -6,6 +6,7 @@
 #include <ctime>
 #include <iterator>
 
+#include "crypt/key_cache.h"
 #include "extract/extract_fixture.h"
 #include "extract/extract_options.h"
 #include "platform/fs_ops.h"
@@ -403,3 +404,18 @@ TEST_F(Extraction, WideNameIsTheOneChecked) {
     EXPECT_EQ(found.modificationTime.year, 2025u);
 }
 
+// The key cache holds the passwords of a run and the keys made from them
+// only while the run lasts.
+TEST_F(Extraction, KeyCacheWipedWhenTheRunEnds) {
+    ArchiveWriterOptions options;
+    options.password = "pw";
+    options.encryptHeaders = true;
+    std::string archive = temp / "hidden.ulk";
+    writeArchive(archive, {{"secret.txt", "classified"}}, options);
+    RunSetup setup = intoOut();
+    setup.passwordAnswers = {"pw"};
+    ASSERT_EQ(runExtract(archive, setup).exitCode, 0);
+    const KeyCacheSummary cache = keyCacheSummary();
+    EXPECT_EQ(cache.derivations, 0u);
+    for (bool used : cache.used) EXPECT_FALSE(used);
+}
