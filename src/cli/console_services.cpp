@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/messages.h"
 #include "driver/run_state.h"
 #include "platform/fs_ops.h"
 #include "platform/terminal.h"
@@ -119,6 +120,17 @@ char ConsoleServices::askOverwrite(char* name, uint32_t size, uint32_t dosTime) 
     // A read-only file must be replaceable.
     clearAttributes(name, nullptr);
     return answer;
+}
+
+const char* ConsoleServices::translateText(int number, const char* catalogueText) {
+    if (catalogueText != nullptr && *catalogueText != 0) return catalogueText;
+    switch (number) {
+    case MsgSeekError: return "Seek error in the file %s";
+    case MsgServiceHeaderCorrupt: return "A service block header is corrupt";
+    case MsgServiceUnknownMethod: return "Unknown method in a service block";
+    case MsgServiceCrcFailed: return "CRC failed in the service block %s";
+    default: return catalogueText;
+    }
 }
 
 namespace {
