@@ -38,21 +38,28 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 struct Source {
-    std::string path;  // as the system names it
+    std::string path;  // as the system names it, in UTF-8
     std::string name;  // in the archive, UTF-8 with "/"
 };
 
+// Paths travel as UTF-8 inside ulk, also on Windows, where a path made from
+// a plain string would be taken in the ANSI code page.
+fs::path pathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+std::string utf8Of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // A path and, for a folder, everything below it in name order.
 void collect(const fs::path& path, const std::string& name, std::vector<Source>& sources) {
-    sources.push_back({path.string(), name});
+    sources.push_back({utf8Of(path), name});
     std::error_code error;
     if (!fs::is_directory(path, error)) return;
     std::vector<fs::path> children;
     for (const auto& child : fs::directory_iterator(path, error)) children.push_back(child.path());
     std::sort(children.begin(), children.end());
     for (const fs::path& child : children) {
-        const std::u8string part = child.filename().u8string();
-        collect(child, name + "/" + std::string(part.begin(), part.end()), sources);
+        collect(child, name + "/" + utf8Of(child.filename()), sources);
     }
 }
 
@@ -80,16 +87,16 @@ std::unique_ptr<EntryCompressor> makeCompressor(const AddOptions& options) {
 int addAll(const AddOptions& options) {
     std::vector<Source> sources;
     for (const std::string& argument : options.paths) {
-        fs::path path(argument);
+        fs::path path = pathOf(argument);
         while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
-        const std::u8string base = path.filename().u8string();
+        const std::string base = utf8Of(path.filename());
         std::error_code error;
         if (base.empty() || !fs::exists(path, error)) {
             openFailed(argument.c_str());
             raiseError(ExitOpen);
             continue;
         }
-        collect(path, std::string(base.begin(), base.end()), sources);
+        collect(path, base, sources);
     }
     if (sources.empty()) return ExitFatal;
 
@@ -131,7 +138,7 @@ int addAll(const AddOptions& options) {
         }
         writeLine("Adding %s", source.name.c_str());
         if (!writer.add(entry)) {
-            std::fprintf(stderr, "ulk: the volume size is too small for %s\n", source.name.c_str());
+            printText(stderr, "ulk: the volume size is too small for %s\n", source.name.c_str());
             return ExitFatal;
         }
     }
@@ -142,7 +149,7 @@ int addAll(const AddOptions& options) {
 
 int runAdd(const AddOptions& options) {
     if (options.volumeSize > 0 && options.volumeSize < 256) {
-        std::fprintf(stderr, "ulk: --volume-size must be at least 256 bytes\n");
+        printText(stderr, "ulk: --volume-size must be at least 256 bytes\n");
         return ExitFatal;
     }
     ConsoleServices console(false, stdoutIsTerminal());

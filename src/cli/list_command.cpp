@@ -127,11 +127,11 @@ void collectEntries(Archive& archive, std::vector<ListedEntry>& entries) {
 }
 
 void printTable(const std::vector<ListedEntry>& entries) {
-    std::printf("%-10s %12s %12s  %-19s  %-5s %-4s  %s\n", "Attributes", "Size", "Packed", "Modified", "Meth", "Flag",
+    printText(stdout, "%-10s %12s %12s  %-19s  %-5s %-4s  %s\n", "Attributes", "Size", "Packed", "Modified", "Meth", "Flag",
                 "Name");
     for (const ListedEntry& e : entries) {
         char flags[5] = {e.dir ? 'D' : '.', e.encrypted ? '*' : '.', e.solid ? 'S' : '.', e.split ? 'V' : '.', 0};
-        std::printf("0x%08X %12llu %12llu  %-19s  %-5s %-4s  %s\n", e.attributes,
+        printText(stdout, "0x%08X %12llu %12llu  %-19s  %-5s %-4s  %s\n", e.attributes,
                     static_cast<unsigned long long>(e.size), static_cast<unsigned long long>(e.packed),
                     e.mtime.substr(0, 19).c_str(), methodName(e.method).c_str(), flags, e.name.c_str());
     }
@@ -151,7 +151,7 @@ void printJson(const std::vector<ListedEntry>& entries) {
                          {"split", e.split},
                          {"method", methodName(e.method)}});
     }
-    std::printf("%s\n", array.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    printText(stdout, "%s\n", array.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
 // Plain lines of the reader ("Extracting from" at a volume switch) would
@@ -173,7 +173,7 @@ int runList(const ListOptions& options) {
     char password[kPasswordCapacity] = {};
     if (options.passwordGiven) {
         if (options.password.size() >= sizeof password) {
-            std::fprintf(stderr, "ulk: the password is longer than %zu characters\n", sizeof password - 1);
+            printText(stderr, "ulk: the password is longer than %zu characters\n", sizeof password - 1);
             return ExitFatal;
         }
         std::strcpy(password, options.password.c_str());

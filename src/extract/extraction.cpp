@@ -16,11 +16,11 @@
 // wipes its own key state.
 Extractor::~Extractor() { secureWipe(password, sizeof password); }
 
-void runExtraction(const char* archiveName) {
+void runExtraction(const char* archiveName, const wchar_t* archiveNameW) {
     ExtractOptions options;
     options.command = 'X';
     options.fileMasks.addString("*");
-    options.archiveNames.addString(archiveName);
+    options.archiveNames.addString(archiveName, archiveNameW);
     options.restoreSecurity = true;
     runExtractionWith(options);
 }

@@ -7,8 +7,11 @@
 #include <iterator>
 
 #include "crypt/key_cache.h"
+#include "driver/error_accounting.h"
 #include "extract/extract_fixture.h"
 #include "extract/extract_options.h"
+#include "extract/extractor.h"
+#include "platform/charset.h"
 #include "platform/fs_ops.h"
 
 namespace {
@@ -379,16 +382,10 @@ TEST_F(Extraction, WideNameIsTheOneChecked) {
         return entry;
     };
     fs::create_directories(temp.path / "out");
-    fs::create_directories(temp.path / "outside");
-    fs::create_directory_symlink(temp.path / "outside", temp.path / "out/lnk");
-
-    std::string archive = temp / "crafted.ulk";
-    writeArchive(archive, {}, {}, {crafted("plain.txt", u"lnk/evil?.txt", "escaped")});
-    RunResult result = runExtract(archive, intoOut());
-    EXPECT_EQ(result.exitCode, 9);
-    EXPECT_TRUE(fs::is_empty(temp.path / "outside"));
-
-    WriterEntry folder = crafted("plain", u"dir?x", "");
+    // A name whose narrow form is refused: '?' on POSIX, a character outside
+    // the ANSI code page on Windows, where '?' cannot be in a name at all.
+    const bool windowsNames = fs::path::preferred_separator == '\\';
+    WriterEntry folder = crafted("plain", windowsNames ? u"dir\u03A9x" : u"dir?x", "");
     folder.isDirectory = true;
     folder.data = nullptr;
     folder.size = 0;
@@ -400,8 +397,19 @@ TEST_F(Extraction, WideNameIsTheOneChecked) {
     finder.setMask((out() + "dir*").c_str());
     FoundEntry found;
     ASSERT_TRUE(finder.next(found));
-    EXPECT_STREQ(found.name, (out() + "dir?x").c_str());
     EXPECT_EQ(found.modificationTime.year, 2025u);
+    EXPECT_FALSE(fs::exists(out() + "plain"));
+
+    fs::create_directories(temp.path / "outside");
+    std::error_code error;
+    fs::create_directory_symlink(temp.path / "outside", temp.path / "out/lnk", error);
+    if (error) GTEST_SKIP() << "no symbolic links on this system";
+
+    std::string archive = temp / "crafted.ulk";
+    writeArchive(archive, {}, {}, {crafted("plain.txt", u"lnk/evil?.txt", "escaped")});
+    RunResult result = runExtract(archive, intoOut());
+    EXPECT_EQ(result.exitCode, 9);
+    EXPECT_TRUE(fs::is_empty(temp.path / "outside"));
 }
 
 // The key cache holds the passwords of a run and the keys made from them
@@ -418,4 +426,31 @@ TEST_F(Extraction, KeyCacheWipedWhenTheRunEnds) {
     const KeyCacheSummary cache = keyCacheSummary();
     EXPECT_EQ(cache.derivations, 0u);
     for (bool used : cache.used) EXPECT_FALSE(used);
+}
+
+// The module opens itself by its wide path: from a folder whose name the ANSI
+// code page cannot hold, the narrow path alone names nothing on Windows.
+TEST_F(Extraction, ArchiveOpensThroughItsWideName) {
+    std::string plain = temp / "plain.ulk";
+    writeArchive(plain, {{"a.txt", "inside"}});
+    const fs::path folder = temp.path / fs::path(u8"\u03A9-\u65E5\u672C");  // outside any ANSI code page
+    fs::create_directories(folder);
+    fs::create_directories(temp.path / "out");
+    fs::copy_file(plain, folder / "setup.exe");
+    // The wide path by hand: the temporary folder is ASCII, the rest BMP units.
+    const wchar_t separator = wchar_t(fs::path::preferred_separator);
+    const std::string base = temp.path.string();
+    std::vector<wchar_t> wide(base.begin(), base.end());
+    for (const wchar_t* p = L"/\u03A9-\u65E5\u672C/setup.exe"; *p != 0; p++) wide.push_back(*p == L'/' ? separator : *p);
+    wide.push_back(0);
+    char narrow[1024];
+    toNarrow(wide.data(), narrow, sizeof narrow);
+
+    TestRun run;
+    const fs::path before = fs::current_path();
+    fs::current_path(temp.path / "out");
+    runExtraction(narrow, wide.data());
+    fs::current_path(before);
+    EXPECT_EQ(exitCode(), 0);
+    EXPECT_EQ(readFile(out() + "a.txt"), "inside");
 }
