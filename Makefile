@@ -1,7 +1,7 @@
 # Thin wrapper over the CMake presets. `make test` works on a fresh machine.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps host win32 win64 release test test-host test-wine demo bench fuzz clean
+.PHONY: all build deps host linux32 win32 win64 release test test-host test-linux32 test-wine demo bench fuzz clean
 
 all: build
 
@@ -11,6 +11,11 @@ deps:
 host: deps
 	@cmake --preset host >/dev/null
 	@cmake --build build/host -j $(JOBS)
+
+# The portable layers built with -m32 and tested under QEMU user-mode emulation.
+linux32: deps
+	@cmake --preset linux32 >/dev/null
+	@cmake --build build/linux32 -j $(JOBS)
 
 win32: deps
 	@cmake --preset win32 >/dev/null
@@ -29,12 +34,15 @@ build: host win32 win64
 test-host: host
 	@cd build/host && ctest --output-on-failure -j $(JOBS)
 
+test-linux32: linux32
+	@cd build/linux32 && ctest --output-on-failure -j $(JOBS)
+
 test-wine: win64
 	@scripts/wine-run cmd /c exit 0 >/dev/null 2>&1 || true
 	@cd build/win64 && WINEPREFIX=$(CURDIR)/build/wineprefix WINEDEBUG=-all ctest --output-on-failure
 	@tests/e2e/run-all
 
-test: build test-host test-wine
+test: build test-host test-linux32 test-wine
 
 demo: host win64 win32
 	@examples/demo/run

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "crypt/secure_wipe.h"
 #include "driver/crc32.h"
 #include "driver/error_accounting.h"
 #include "driver/messages.h"
@@ -31,7 +32,7 @@ Archive::Archive(char* passwordBuffer) : password(passwordBuffer != nullptr ? pa
 Archive::~Archive() {
     fileHeader.serviceData.release();
     serviceHeader.serviceData.release();
-    std::memset(ownPassword, 0, sizeof ownPassword);
+    secureWipe(ownPassword, sizeof ownPassword);
 }
 
 bool Archive::openArchive(const char* name, const wchar_t* nameW) {

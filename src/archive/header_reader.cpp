@@ -106,7 +106,11 @@ bool Archive::decodeFileBlock(HeaderBuffer& buffer, FileHeader& header, bool ser
         }
     } else {
         if (header.flags & FileUnicodeName) {
-            if (nameStringLength == header.nameLength) {
+            // No NUL among the kept bytes: the UTF-8 form. This also covers a
+            // field longer than the kept 4095 bytes whose NUL, if any, lies in
+            // the part stepped over, so the encoded data never starts past
+            // the kept bytes.
+            if (nameStringLength == nameSize) {
                 utf8ToWide(reinterpret_cast<char*>(nameField), header.fileNameW, kNameCapacity - 1);
                 // On failure toNarrow leaves a cut but terminated name.
                 toNarrow(header.fileNameW, header.fileName, kNameCapacity - 1);

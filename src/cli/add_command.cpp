@@ -46,21 +46,28 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 struct Source {
-    std::string path;  // as the system names it
+    std::string path;  // as the system names it, in UTF-8
     std::string name;  // in the archive, UTF-8 with "/"
 };
 
+// Paths travel as UTF-8 inside ulk, also on Windows, where a path made from
+// a plain string would be taken in the ANSI code page.
+fs::path pathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+std::string utf8Of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // A path and, for a folder, everything below it in name order.
 void collect(const fs::path& path, const std::string& name, std::vector<Source>& sources) {
-    sources.push_back({path.string(), name});
+    sources.push_back({utf8Of(path), name});
     std::error_code error;
     if (!fs::is_directory(path, error)) return;
     std::vector<fs::path> children;
     for (const auto& child : fs::directory_iterator(path, error)) children.push_back(child.path());
     std::sort(children.begin(), children.end());
     for (const fs::path& child : children) {
-        const std::u8string part = child.filename().u8string();
-        collect(child, name + "/" + std::string(part.begin(), part.end()), sources);
+        collect(child, name + "/" + utf8Of(child.filename()), sources);
     }
 }
 
@@ -126,9 +133,9 @@ bool collectExtras(const AddOptions& options, const Source& source, NtfsExtras& 
 int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& written) {
     std::vector<Source> sources;
     for (const std::string& argument : options.paths) {
-        fs::path path(argument);
+        fs::path path = pathOf(argument);
         while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
-        const std::u8string base = path.filename().u8string();
+        const std::string base = utf8Of(path.filename());
         std::error_code error;
         const fs::file_status status = fs::status(path, error);
         if (base.empty() || !fs::exists(status)) {
@@ -138,7 +145,7 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
             leftOut.push_back(argument);
             continue;
         }
-        collect(path, std::string(base.begin(), base.end()), sources);
+        collect(path, base, sources);
     }
     if (sources.empty()) return ExitFatal;
     if ((options.security || options.streams) && !ntfsAccess().available())
@@ -186,14 +193,14 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
         }
         if (!options.quiet) writeLine("Adding %s", source.name.c_str());
         if (!writer.add(entry)) {
-            std::fprintf(stderr, "ulk: the volume size is too small for %s\n", source.name.c_str());
+            printText(stderr, "ulk: the volume size is too small for %s\n", source.name.c_str());
             return ExitFatal;
         }
         NtfsExtras extras;
         if (!collectExtras(options, source, extras)) {
             raiseError(ExitOpen);
         } else if (!extras.empty() && !addNtfsExtras(writer, extras)) {
-            std::fprintf(stderr, "ulk: the security data or streams of %s cannot be stored\n", source.name.c_str());
+            printText(stderr, "ulk: the security data or streams of %s cannot be stored\n", source.name.c_str());
             raiseError(ExitWarning);
         }
     }
@@ -205,7 +212,7 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
 
 int runAdd(const AddOptions& options) {
     if (options.volumeSize > 0 && options.volumeSize < 256) {
-        std::fprintf(stderr, "ulk: --volume-size must be at least 256 bytes\n");
+        printText(stderr, "ulk: --volume-size must be at least 256 bytes\n");
         return ExitFatal;
     }
     ConsoleServices console(false, stdoutIsTerminal());
@@ -218,9 +225,9 @@ int runAdd(const AddOptions& options) {
     std::string names;
     for (const std::string& name : leftOut) names += (names.empty() ? "" : ", ") + name;
     if (!written)
-        std::fprintf(stderr, "ulk: %s was not written\n", options.archive.c_str());
+        printText(stderr, "ulk: %s was not written\n", options.archive.c_str());
     else if (!leftOut.empty())
-        std::fprintf(stderr, "ulk: %s was written without %zu input%s that could not be read: %s\n",
+        printText(stderr, "ulk: %s was written without %zu input%s that could not be read: %s\n",
                      options.archive.c_str(), leftOut.size(), leftOut.size() == 1 ? "" : "s", names.c_str());
     setUserServices(nullptr);
     return exitCode();

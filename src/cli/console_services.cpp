@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/messages.h"
 #include "driver/run_state.h"
 #include "platform/fs_ops.h"
 #include "platform/terminal.h"
@@ -17,7 +18,7 @@ ConsoleServices::~ConsoleServices() {
 
 void ConsoleServices::finishProgress() {
     if (shownPercent < 0) return;
-    std::fputs("\r      \r", stdout);
+    writeText(stdout, "\r      \r");
     std::fflush(stdout);
     shownPercent = -1;
 }
@@ -33,7 +34,7 @@ const char* ConsoleServices::ownText(int number, const char* catalogueText) {
 void ConsoleServices::appendOutputLine(bool highlight, const char* text) {
     finishProgress();
     std::FILE* stream = highlight ? stderr : stdout;
-    std::fprintf(stream, "%s\n", text);
+    printText(stream, "%s\n", text);
     std::fflush(stream);
 }
 
@@ -44,7 +45,7 @@ void ConsoleServices::setProgress(uint64_t total, uint64_t done) {
     int percent = all == 0 ? 0 : int(uint64_t(part > all ? all : part) * 100 / all);
     if (percent == shownPercent) return;
     shownPercent = percent;
-    std::fprintf(stdout, "\r%3d%%", percent);
+    printText(stdout, "\r%3d%%", percent);
     std::fflush(stdout);
 }
 
@@ -58,7 +59,7 @@ bool ConsoleServices::askPassword(char* password, const char* fileName) {
     password[0] = 0;
     if (interactive) {
         finishProgress();
-        std::fprintf(stderr, "Enter password for %s: ", fileName);
+        printText(stderr, "Enter password for %s: ", fileName);
         std::fflush(stderr);
         char line[512];
         if (readConsoleLine(line, sizeof line, true) && line[0] != 0) {
@@ -77,7 +78,7 @@ bool ConsoleServices::askPassword(char* password, const char* fileName) {
 bool ConsoleServices::askNextVolume(char* name) {
     if (!interactive) return false;
     finishProgress();
-    std::fprintf(stderr, "The next volume %s was not found.\nEnter its name (empty to cancel): ", name);
+    printText(stderr, "The next volume %s was not found.\nEnter its name (empty to cancel): ", name);
     std::fflush(stderr);
     char line[1024];
     if (!readConsoleLine(line, sizeof line, false) || line[0] == 0) return false;
@@ -96,7 +97,7 @@ char ConsoleServices::askOverwrite(char* name, uint32_t size, uint32_t dosTime) 
         TimeValue time;
         time.fromDosTime(dosTime);
         for (;;) {
-            std::fprintf(stderr,
+            printText(stderr,
                          "%s already exists.\nReplace it with the archived file (%u bytes, modified on "
                          "%04u-%02u-%02u %02u:%02u)?\n[y]es, [n]o, [A]ll, [N]one, [r]ename, [q]uit: ",
                          name, size, time.year, time.month, time.day, time.hour, time.minute);
@@ -112,7 +113,7 @@ char ConsoleServices::askOverwrite(char* name, uint32_t size, uint32_t dosTime) 
                 runState().cancelState = 1;
                 return 'C';
             case 'r': {
-                std::fprintf(stderr, "New name: ");
+                printText(stderr, "New name: ");
                 std::fflush(stderr);
                 char renamed[80];  // the replace prompt's limit: 79 characters
                 if (!readConsoleLine(renamed, sizeof renamed, false) || renamed[0] == 0) continue;
@@ -127,6 +128,17 @@ char ConsoleServices::askOverwrite(char* name, uint32_t size, uint32_t dosTime) 
     // A read-only file must be replaceable.
     clearAttributes(name, nullptr);
     return answer;
+}
+
+const char* ConsoleServices::translateText(int number, const char* catalogueText) {
+    if (catalogueText != nullptr && *catalogueText != 0) return catalogueText;
+    switch (number) {
+    case MsgSeekError: return "Seek error in the file %s";
+    case MsgServiceHeaderCorrupt: return "A service block header is corrupt";
+    case MsgServiceUnknownMethod: return "Unknown method in a service block";
+    case MsgServiceCrcFailed: return "CRC failed in the service block %s";
+    default: return catalogueText;
+    }
 }
 
 namespace {

@@ -21,6 +21,9 @@ public:
     bool askPassword(char* password, const char* fileName) override;
     bool askNextVolume(char* name) override;
     char askOverwrite(char* name, uint32_t size, uint32_t dosTime) override;
+    // Gives the numbers that the catalogue leaves without text (a seek error,
+    // damaged service data) a text, so that ulk never fails without a word.
+    const char* translateText(int number, const char* catalogueText) override;
 
     // Ends a progress bar that is on the screen.
     void finishProgress();

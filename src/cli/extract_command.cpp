@@ -40,13 +40,13 @@ int runExtract(const ExtractCommandOptions& command) {
     options.restoreSecurity = true;
     if (command.passwordGiven) {
         if (command.password.size() >= sizeof options.password) {
-            std::fprintf(stderr, "ulk: the password is longer than %zu characters\n", sizeof options.password - 1);
+            printText(stderr, "ulk: the password is longer than %zu characters\n", sizeof options.password - 1);
             return ExitFatal;
         }
         std::strcpy(options.password, command.password.c_str());
     }
     if (!command.testOnly && !setDestination(options, command.destination)) {
-        std::fprintf(stderr, "ulk: the destination folder name is too long\n");
+        printText(stderr, "ulk: the destination folder name is too long\n");
         return ExitFatal;
     }
 

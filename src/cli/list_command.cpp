@@ -215,24 +215,24 @@ std::vector<std::string> packedColumn(const std::vector<ListedEntry>& entries) {
 }
 
 void printTable(const std::vector<ListedEntry>& entries) {
-    std::printf("%-10s %12s %12s  %-19s  %-9s %-4s  %s\n", "Attributes", "Size", "Packed", "Modified", "Method",
+    printText(stdout, "%-10s %12s %12s  %-19s  %-9s %-4s  %s\n", "Attributes", "Size", "Packed", "Modified", "Method",
                 "Flag", "Name");
     const std::vector<std::string> packed = packedColumn(entries);
     uint64_t totalSize = 0, totalPacked = 0, files = 0, folders = 0;
     for (size_t i = 0; i < entries.size(); i++) {
         const ListedEntry& e = entries[i];
         char flags[5] = {e.dir ? 'D' : '.', e.encrypted ? '*' : '.', e.solid ? 'S' : '.', e.split ? 'V' : '.', 0};
-        std::printf("%-10s %12llu %12s  %-19s  %-9s %-4s  %s\n", attributeText(e).c_str(),
+        printText(stdout, "%-10s %12llu %12s  %-19s  %-9s %-4s  %s\n", attributeText(e).c_str(),
                     static_cast<unsigned long long>(e.size), packed[i].c_str(), e.mtime.substr(0, 19).c_str(),
                     e.dir ? "" : methodColumn(e.method).c_str(), flags, e.name.c_str());
-        if (e.security) std::printf("%75s+ security descriptor\n", "");
-        for (const std::string& stream : e.streams) std::printf("%75s+ stream %s\n", "", printable(stream).c_str());
+        if (e.security) printText(stdout, "%75s+ security descriptor\n", "");
+        for (const std::string& stream : e.streams) printText(stdout, "%75s+ stream %s\n", "", printable(stream).c_str());
         totalSize += e.size;
         totalPacked += e.packed;
         (e.dir ? folders : files)++;
     }
-    std::printf("%-10s %12s %12s\n", "", "------------", "------------");
-    std::printf("%-10s %12llu %12llu  %llu %s, %llu %s\n", "", static_cast<unsigned long long>(totalSize),
+    printText(stdout, "%-10s %12s %12s\n", "", "------------", "------------");
+    printText(stdout, "%-10s %12llu %12llu  %llu %s, %llu %s\n", "", static_cast<unsigned long long>(totalSize),
                 static_cast<unsigned long long>(totalPacked), static_cast<unsigned long long>(files),
                 files == 1 ? "file" : "files", static_cast<unsigned long long>(folders),
                 folders == 1 ? "folder" : "folders");
@@ -258,7 +258,7 @@ void printJson(const std::vector<ListedEntry>& entries, const std::string* comme
     }
     nlohmann::json listing = {{"entries", array}, {"comment", nullptr}};
     if (comment != nullptr) listing["comment"] = *comment;
-    std::printf("%s\n", listing.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    printText(stdout, "%s\n", listing.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
 // Plain lines of the reader ("Extracting from" at a volume switch) would
@@ -295,8 +295,8 @@ ListedComment readListedComment(Archive& archive) {
 
 void printComment(const ListedComment& comment) {
     if (comment.status != CommentPresent) return;
-    std::printf("\nComment:\n%s", comment.text.c_str());
-    if (comment.text.back() != '\n') std::printf("\n");
+    printText(stdout, "\nComment:\n%s", comment.text.c_str());
+    if (comment.text.back() != '\n') printText(stdout, "\n");
 }
 
 }  // namespace
@@ -305,7 +305,7 @@ int runList(const ListOptions& options) {
     char password[kPasswordCapacity] = {};
     if (options.passwordGiven) {
         if (options.password.size() >= sizeof password) {
-            std::fprintf(stderr, "ulk: the password is longer than %zu characters\n", sizeof password - 1);
+            printText(stderr, "ulk: the password is longer than %zu characters\n", sizeof password - 1);
             return ExitFatal;
         }
         std::strcpy(password, options.password.c_str());

@@ -1,5 +1,6 @@
 // ulk messages: the translator's template; and the message block that
 // `ulk a --sfx MODULE --messages FILE` places between module and archive.
+#include "platform/terminal.h"
 #include "cli/messages_command.h"
 
 #include <cstdio>
@@ -20,7 +21,7 @@ int runMessagesTemplate(const std::string& output) {
     out << text;
     out.close();
     if (!out) {
-        std::fprintf(stderr, "ulk: cannot create %s\n", output.c_str());
+        printText(stderr, "ulk: cannot create %s\n", output.c_str());
         return ExitCreate;
     }
     return ExitSuccess;
@@ -29,14 +30,14 @@ int runMessagesTemplate(const std::string& output) {
 bool appendMessageBlock(const std::string& translationFile, std::vector<uint8_t>& module) {
     std::ifstream in(translationFile, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "ulk: cannot open %s\n", translationFile.c_str());
+        printText(stderr, "ulk: cannot open %s\n", translationFile.c_str());
         return false;
     }
     std::ostringstream text;
     text << in.rdbuf();
     const MessageBlockResult built = buildMessageBlock(text.str());
     if (!built.error.empty()) {
-        std::fprintf(stderr, "ulk: %s: %s\n", translationFile.c_str(), built.error.c_str());
+        printText(stderr, "ulk: %s: %s\n", translationFile.c_str(), built.error.c_str());
         return false;
     }
     const size_t start = module.size();
@@ -44,7 +45,7 @@ bool appendMessageBlock(const std::string& translationFile, std::vector<uint8_t>
     // The module reads the first block it finds, searching a bounded stretch
     // from the start of its file and stopping at an archive.
     if (findMessageBlock(module.data(), module.size()) != static_cast<int64_t>(start)) {
-        std::fprintf(stderr,
+        printText(stderr,
                      "ulk: the module would not find this message block: it already holds one or an archive, "
                      "or is larger than 523,264 bytes\n");
         return false;

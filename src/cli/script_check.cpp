@@ -1,5 +1,6 @@
 // Runs the installer script parser over a file and reports what each line
 // does, so that a misspelt keyword is found before an installer ships.
+#include "platform/terminal.h"
 #include "cli/script_check.h"
 
 #include <cstdio>
@@ -124,10 +125,10 @@ std::string describeScript(const std::string& script) {
 int runScriptCheck(const ScriptCheckOptions& options) {
     std::ifstream in(options.file, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "ulk: cannot open %s\n", options.file.c_str());
+        printText(stderr, "ulk: cannot open %s\n", options.file.c_str());
         return ExitOpen;
     }
     const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::fputs(describeScript(script).c_str(), stdout);
+    writeText(stdout, describeScript(script).c_str());
     return ExitSuccess;
 }

@@ -5,6 +5,7 @@
 #include "cli/messages_command.h"
 #include "cli/ulk_options.h"
 #include "driver/exit_codes.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -123,12 +124,12 @@ int runUlkCommand(int argc, char** argv) {
         try {
             add.volumeSize = parseSize(volumeSize);
         } catch (const std::exception&) {
-            std::fprintf(stderr, "ulk: bad --volume-size %s\n", volumeSize.c_str());
+            printText(stderr, "ulk: bad --volume-size %s\n", volumeSize.c_str());
             return ExitFatal;
         }
     }
     if (add.encryptHeaders && add.password.empty()) {
-        std::fprintf(stderr, "ulk: --encrypt-headers needs a password (-p)\n");
+        printText(stderr, "ulk: --encrypt-headers needs a password (-p)\n");
         return ExitFatal;
     }
     return runAdd(add);

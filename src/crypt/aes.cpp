@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "crypt/aes_internal.h"
+#include "crypt/secure_wipe.h"
 
 namespace {
 
@@ -40,6 +41,11 @@ void AesDecryptor::prepare(const uint8_t newKey[16], const uint8_t newVector[16]
     hardware = useHardware();
 }
 
+void AesDecryptor::wipe() {
+    secureWipe(&schedule, sizeof schedule);
+    secureWipe(vector, sizeof vector);
+}
+
 int64_t AesDecryptor::decryptBlocks(const uint8_t* input, int64_t length, uint8_t* output) {
     size_t blocks = wholeBlocks(input, output, length);
     if (blocks == 0) return 0;
@@ -56,6 +62,11 @@ void AesEncryptor::prepare(const uint8_t key[16], const uint8_t newVector[16]) {
     std::memcpy(vector, newVector, sizeof vector);
     aesExpandKey(key, schedule);
     hardware = useHardware();
+}
+
+void AesEncryptor::wipe() {
+    secureWipe(&schedule, sizeof schedule);
+    secureWipe(vector, sizeof vector);
 }
 
 int64_t AesEncryptor::encryptBlocks(const uint8_t* input, int64_t length, uint8_t* output) {

@@ -12,9 +12,14 @@ struct AesKeySchedule {
     alignas(16) uint8_t roundKey[11][16];
 };
 
+// Both keep their key schedule and chaining value private and wipe them when
+// destroyed or told to; nothing else of the key is kept.
 class AesDecryptor {
 public:
     AesDecryptor();
+    ~AesDecryptor() { wipe(); }
+    AesDecryptor(const AesDecryptor&) = delete;
+    AesDecryptor& operator=(const AesDecryptor&) = delete;
 
     // Sets the CBC chaining value and expands the key into the round keys of
     // the equivalent inverse cipher (round keys 1..9 through InvMixColumns).
@@ -26,13 +31,11 @@ public:
     // no input gives 0. The chain continues across calls.
     int64_t decryptBlocks(const uint8_t* input, int64_t length, uint8_t* output);
     int64_t decryptInPlace(uint8_t* buffer, int64_t length) { return decryptBlocks(buffer, length, buffer); }
-
-    // Key and initial vector last set up by setupKey (key_cache.h).
-    uint8_t key[16] = {};
-    uint8_t iv[16] = {};
-    uint8_t vector[16] = {};  // the running CBC chaining value
+    // Zeroes the key schedule and the chaining value.
+    void wipe();
 
 private:
+    uint8_t vector[16] = {};  // the running CBC chaining value
     AesKeySchedule schedule;
     bool hardware = false;
 };
@@ -40,14 +43,17 @@ private:
 class AesEncryptor {
 public:
     AesEncryptor();
+    ~AesEncryptor() { wipe(); }
+    AesEncryptor(const AesEncryptor&) = delete;
+    AesEncryptor& operator=(const AesEncryptor&) = delete;
     void prepare(const uint8_t key[16], const uint8_t vector[16]);
     // CBC-encrypts the whole 16-byte blocks; same contract as decryptBlocks.
     int64_t encryptBlocks(const uint8_t* input, int64_t length, uint8_t* output);
     int64_t encryptInPlace(uint8_t* buffer, int64_t length) { return encryptBlocks(buffer, length, buffer); }
-
-    uint8_t vector[16] = {};
+    void wipe();
 
 private:
+    uint8_t vector[16] = {};
     AesKeySchedule schedule;
     bool hardware = false;
 };

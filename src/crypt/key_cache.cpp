@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "crypt/secure_wipe.h"
 #include "crypt/sha1.h"
 #include "platform/charset.h"
 
@@ -72,23 +73,34 @@ void derive(const char* password, const uint8_t* salt, bool protectInput, uint8_
             Sha1State copy = s;
             sha1Final(copy, digest, protectInput);
             iv[i / vectorInterval] = uint8_t(digest[4]);
+            secureWipe(&copy, sizeof copy);
         }
     }
     sha1Final(s, digest, protectInput);
     for (int w = 0; w < 4; w++)
         for (int b = 0; b < 4; b++) key[4 * w + b] = uint8_t(digest[w] >> (8 * b));
 
-    std::memset(p, 0, sizeof p);
-    std::memset(wide, 0, sizeof wide);
-    std::memset(digest, 0, sizeof digest);
+    secureWipe(p, sizeof p);
+    secureWipe(wide, sizeof wide);
+    secureWipe(digest, sizeof digest);
+    secureWipe(&s, sizeof s);
     cache.derivations++;
 }
 
 }  // namespace
 
-KeyCache& keyCache() { return cache; }
+KeyCacheSummary keyCacheSummary() {
+    KeyCacheSummary summary{cache.next, cache.derivations, {}, {}, {}, {}};
+    for (int i = 0; i < 4; i++) {
+        summary.used[i] = cache.used[i];
+        summary.saltPresent[i] = cache.entries[i].saltPresent;
+        summary.firstSaltByte[i] = cache.entries[i].salt[0];
+        summary.protectInput[i] = cache.entries[i].protectInput;
+    }
+    return summary;
+}
 
-void clearKeyCache() { std::memset(&cache, 0, sizeof cache); }
+void clearKeyCache() { secureWipe(&cache, sizeof cache); }
 
 bool deriveKey(const char* password, const uint8_t* salt, bool protectInput, uint8_t key[16], uint8_t iv[16]) {
     if (!password || !password[0]) return false;
@@ -98,6 +110,7 @@ bool deriveKey(const char* password, const uint8_t* salt, bool protectInput, uin
     if (const KeyCacheEntry* hit = findEntry(kept, salt, protectInput)) {
         std::memcpy(key, hit->key, 16);
         std::memcpy(iv, hit->iv, 16);
+        secureWipe(kept, sizeof kept);
         return true;
     }
 
@@ -115,7 +128,7 @@ bool deriveKey(const char* password, const uint8_t* salt, bool protectInput, uin
 
     std::memcpy(key, e.key, 16);
     std::memcpy(iv, e.iv, 16);
-    std::memset(kept, 0, sizeof kept);
+    secureWipe(kept, sizeof kept);
     return true;
 }
 
@@ -123,16 +136,16 @@ void setupKey(AesDecryptor& decryptor, const char* password, const uint8_t* salt
     if (oldMethod) return;
     uint8_t key[16], iv[16];
     if (!deriveKey(password, salt, protectInput, key, iv)) return;
-    std::memcpy(decryptor.key, key, 16);
-    std::memcpy(decryptor.iv, iv, 16);
     decryptor.prepare(key, iv);
-    std::memset(key, 0, sizeof key);
+    secureWipe(key, sizeof key);
+    secureWipe(iv, sizeof iv);
 }
 
 bool setupEncryptionKey(AesEncryptor& encryptor, const char* password, const uint8_t* salt, bool protectInput) {
     uint8_t key[16], iv[16];
     if (!deriveKey(password, salt, protectInput, key, iv)) return false;
     encryptor.prepare(key, iv);
-    std::memset(key, 0, sizeof key);
+    secureWipe(key, sizeof key);
+    secureWipe(iv, sizeof iv);
     return true;
 }

@@ -24,8 +24,20 @@ struct KeyCache {
     uint32_t derivations;  // full derivations done (lets tests see cache hits)
 };
 
-KeyCache& keyCache();
-void clearKeyCache();  // for tests
+// What the cache holds, without its passwords, keys and vectors: the cache
+// itself stays inside this layer.
+struct KeyCacheSummary {
+    int next;
+    uint32_t derivations;
+    bool used[4];
+    bool saltPresent[4];
+    uint8_t firstSaltByte[4];
+    bool protectInput[4];
+};
+KeyCacheSummary keyCacheSummary();
+// Wipes every entry (passwords, keys, vectors) and the counters; called when
+// an extraction run ends, and by tests.
+void clearKeyCache();
 
 // Derives (or takes from the cache) key and initial vector. salt is 8 bytes
 // or nullptr. Returns false, with nothing written, for an empty password.

@@ -35,7 +35,12 @@ enum MessageId : int {
     MsgFilesNotCreated = 131,
     MsgFilesCorrupt = 132,
     MsgAllFiles = 133,
-    MsgSeekError = 516,  // deliberately without text
+    // Deliberately without text in the catalogue: the module adds no line for
+    // them; the command-line tool's services give them one.
+    MsgSeekError = 516,
+    MsgServiceHeaderCorrupt = 1135,
+    MsgServiceUnknownMethod = 1136,
+    MsgServiceCrcFailed = 1137,
     MsgNtfsNotRestored = 1140,
 };
 

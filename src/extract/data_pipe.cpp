@@ -50,6 +50,9 @@ void DataPipe::setMemoryTarget(uint8_t* address, uint32_t size) {
 }
 
 int DataPipe::readPacked(uint8_t* buffer, int count) {
+    // The one caller contract of decryption, checked in every build: a count
+    // off the block grid fails like a read error instead of overrunning.
+    if (decryptionMethod != 0 && count % aesBlockSize != 0) return -1;
     int total = 0;
     bool failed = false;
     uint8_t* position = buffer;

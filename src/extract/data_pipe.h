@@ -29,8 +29,10 @@ public:
     void setDecryption(unsigned method, const char* password, const uint8_t* salt, bool versionAtLeast36);
     void setMemoryTarget(uint8_t* address, uint32_t size);
 
-    // Bytes read (the decrypted count is rounded up to whole 16-byte blocks
-    // inside the caller's buffer), 0 at the end of the packed data, -1 on failure.
+    // Bytes read, 0 at the end of the packed data, -1 on failure. While
+    // decrypting, count must be a multiple of 16 (see UnpackIO): the decrypted
+    // length is the count read rounded up to whole blocks, and another count
+    // could reach past the caller's buffer; such a call fails.
     int readPacked(uint8_t* buffer, int count) override;
     void writeUnpacked(const uint8_t* data, size_t count) override;
     // Copies a stored entry; unpackedSize < 0 when the size is not known.

@@ -54,13 +54,23 @@ void buildWorkingNames(const FileHeader& header, EntryNames& names) {
 }
 
 // The last line of defence: what is left after stripping must name something
-// inside the destination, reached without following links out of it.
+// inside the destination, reached without following links out of it. Both
+// forms are walked: the file is made through the wide name when there is
+// one, and through the narrow name when that fails and the name is repaired.
 bool staysInsideDestination(const ExtractOptions& options, const EntryNames& names) {
+    const bool wide = names.useWide && names.workingW[0] != 0;
     if (!isSafeArchivedName(names.working)) return false;
-    if (names.useWide && names.workingW[0] != 0 && !isSafeArchivedName(names.workingW)) return false;
+    if (wide && !isSafeArchivedName(names.workingW)) return false;
     if (options.testMode()) return true;  // nothing is created
     const char* root = options.destination[0] != 0 ? options.destination : ".";
-    return pathStaysInside(root, names.working);
+    if (!pathStaysInside(root, names.working)) return false;
+    if (!wide) return true;
+    wchar_t rootW[kNameCapacity];
+    if (options.destinationW[0] != 0)
+        wideCopy(rootW, options.destinationW);
+    else if (!toWide(root, rootW, kNameCapacity))
+        return false;
+    return pathStaysInside(rootW, names.workingW);
 }
 
 // Step E1. False when the joined name does not fit its buffer.
@@ -127,25 +137,29 @@ void extractFolder(Extractor& extractor, const ExtractOptions& options, FileHead
     }
     if (!extractor.lastExtracted) return;
     if (options.observer != nullptr && options.observer->takeFolder(header, storedAttributes, name, nameW)) return;
-    setFolderTimes(name, options.setModificationTime ? &header.mtime : nullptr,
+    setFolderTimes(name, nameW, options.setModificationTime ? &header.mtime : nullptr,
                    options.setCreationTime ? &header.ctime : nullptr,
                    options.setAccessTime ? &header.atime : nullptr);
 }
 
 // Step F2.1: the output file, with one retry under a repaired name.
-bool openOutput(Extractor& extractor, const ExtractOptions& options, const FileHeader& header, File& output) {
+bool openOutput(Extractor& extractor, const ExtractOptions& options, const FileHeader& header, File& output,
+                bool& replacing) {
     bool declined = false;
     if (createOutputFile(options, &output, extractor.destName, header.dosModTime, header.unpackedSize,
-                         options.overwriteMode, extractor.destNameW, declined))
+                         options.overwriteMode, extractor.destNameW, declined, &replacing))
         return true;
     if (declined) return false;
     cannotCreate(extractor.destName);
     if (isValidFileName(extractor.destName)) return false;
     repairFileName(extractor.destName, true);
     extractor.destNameW[0] = 0;
+    // The repaired name is another path: it gets the same walk as the first.
+    const size_t rootLength = std::strlen(options.destination);
+    if (!pathStaysInside(rootLength != 0 ? options.destination : ".", extractor.destName + rootLength)) return false;
     createFolderPath(extractor.destName, nullptr, true);
     if (createOutputFile(options, &output, extractor.destName, header.dosModTime, header.unpackedSize,
-                         options.overwriteMode, nullptr, declined))
+                         options.overwriteMode, nullptr, declined, &replacing))
         return true;
     if (!declined) createFailed(extractor.destName);
     return false;
@@ -256,6 +270,7 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
             extract = false;
         }
         File output;
+        bool replacing = false;  // output is a temporary that replaces destName when complete
 
         if (header.isDirectory()) {
             // F1: folders carry no data; their position is the next block.
@@ -265,7 +280,7 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
         }
 
         // F2: a file.
-        if (extract && !testMode && !openOutput(extractor, options, header, output)) extract = false;
+        if (extract && !testMode && !openOutput(extractor, options, header, output, replacing)) extract = false;
         if (!extract && archive.solid && decodable && (header.flags & FileSplitBefore) == 0) {
             // The solid stream must stay in step, also past a refused name:
             // decode and discard.
@@ -312,9 +327,16 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
                 output.setTimes(options.setModificationTime ? &header.mtime : nullptr,
                                 options.setCreationTime ? &header.ctime : nullptr,
                                 options.setAccessTime ? &header.atime : nullptr);
-                output.close();
-                output.setAttr(header.hostAttributes);
-                extractor.lastExtracted = true;
+                const wchar_t* nameW = wideOrNull(extractor.destNameW);
+                if (!replacing) {
+                    output.close();
+                    extractor.lastExtracted = true;
+                } else if (commitReplacement(output, extractor.destName, nameW)) {
+                    extractor.lastExtracted = true;
+                } else {
+                    cannotCreate(extractor.destName);
+                }
+                if (extractor.lastExtracted) setAttributes(extractor.destName, nameW, header.hostAttributes);
             }
             if (!solidSkip && options.observer != nullptr)
                 options.observer->fileDone(header, storedAttributes, extractor.destName,

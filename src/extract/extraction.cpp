@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "archive/archive.h"
+#include "crypt/key_cache.h"
+#include "crypt/secure_wipe.h"
 #include "driver/error_accounting.h"
 #include "driver/messages.h"
 #include "extract/extractor.h"
@@ -11,29 +13,38 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 
-Extractor::~Extractor() {
-    // The password must not outlive the run in memory.
-    volatile char* wipe = password;
-    for (size_t i = 0; i < sizeof password; i++) wipe[i] = 0;
-}
+// The password must not outlive the run in memory; the pipe's decryptor
+// wipes its own key state.
+Extractor::~Extractor() { secureWipe(password, sizeof password); }
 
-void runExtraction(const char* archiveName) {
+void runExtraction(const char* archiveName, const wchar_t* archiveNameW) {
     ExtractOptions options;
     options.command = 'X';
     options.fileMasks.addString("*");
-    options.archiveNames.addString(archiveName);
+    options.archiveNames.addString(archiveName, archiveNameW);
     options.restoreSecurity = true;
     runExtractionWith(options);
 }
 
+namespace {
+
+// Whatever way the run ends (a fatal exit in tests unwinds through it), the
+// passwords it was given or asked for and the keys derived from them go.
+struct SecretsWipedAtEnd {
+    ExtractOptions& options;
+    ~SecretsWipedAtEnd() {
+        secureWipe(options.password, sizeof options.password);
+        clearKeyCache();
+    }
+};
+
+}  // namespace
+
 void runExtractionWith(ExtractOptions& options) {
     beginRun();
-    // Held by a smart pointer: a fatal exit in tests unwinds through here.
+    SecretsWipedAtEnd wipe{options};
     auto extractor = std::make_unique<Extractor>();
     extractAll(*extractor, options);
-    extractor.reset();
-    volatile char* wipe = options.password;
-    for (size_t i = 0; i < sizeof options.password; i++) wipe[i] = 0;
 }
 
 void extractAll(Extractor& extractor, ExtractOptions& options) {

@@ -31,12 +31,54 @@ bool applyRename(char* name, const char* answer) {
     return true;
 }
 
+// The temporary beside the file to replace: the archiver's own "__ulk_"
+// prefix (never selected for extraction) and the first free number. The wide
+// twin is made whenever the name has one, so that both name the same file.
+bool createTemporary(File& file, const char* name, const wchar_t* nameW) {
+    char temporary[kNameSize];
+    wchar_t temporaryW[kNameSize];
+    char folder[kNameSize];
+    folderPart(name, folder);
+    wchar_t folderW[kNameSize];
+    if (nameW != nullptr) {
+        wideCopy(folderW, nameW);
+        *namePart(folderW) = 0;
+    }
+    for (int number = 0; number < 1000; number++) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, "__ulk_%d.tmp", number);
+        if (std::strlen(folder) + std::strlen(suffix) >= kNameSize) return false;
+        std::strcpy(temporary, folder);
+        std::strcat(temporary, suffix);
+        if (nameW != nullptr) {
+            wchar_t suffixW[24];
+            if (!toWide(suffix, suffixW, 24) || wideLength(folderW) + wideLength(suffixW) >= kNameSize) return false;
+            wideCopy(temporaryW, folderW);
+            wideAppend(temporaryW, suffixW);
+        }
+        const wchar_t* wide = nameW != nullptr ? temporaryW : nullptr;
+        if (pathExists(temporary, wide)) continue;
+        return file.create(temporary, wide);
+    }
+    return false;
+}
+
 }  // namespace
 
+bool commitReplacement(File& output, const char* name, const wchar_t* nameW) {
+    const bool closed = output.close();
+    const wchar_t* temporaryW = output.nameW()[0] != 0 ? output.nameW() : nullptr;
+    if (closed && replaceFile(output.name(), temporaryW, name, nameW)) return true;
+    removeFile(output.name(), temporaryW);
+    return false;
+}
+
 bool createOutputFile(const ExtractOptions&, File* file, char* name, uint32_t dosTime, uint64_t unpackedSize,
-                      int overwriteMode, wchar_t* nameW, bool& declined) {
+                      int overwriteMode, wchar_t* nameW, bool& declined, bool* replacing) {
     declined = false;
+    if (replacing != nullptr) *replacing = false;
     bool triedShortName = false;
+    bool replaceExisting = false;
     while (pathExists(name, nameW)) {
         if (!triedShortName) {
             triedShortName = true;
@@ -54,7 +96,10 @@ bool createOutputFile(const ExtractOptions&, File* file, char* name, uint32_t do
         } else {
             answer = userServices().askOverwrite(buffer, uint32_t(unpackedSize), dosTime);
         }
-        if (answer == 'Y') break;
+        if (answer == 'Y') {
+            replaceExisting = true;
+            break;
+        }
         if (answer == 'N') {
             declined = true;
             return false;
@@ -68,6 +113,11 @@ bool createOutputFile(const ExtractOptions&, File* file, char* name, uint32_t do
         fatalExit(ExitUserBreak);  // 'C' and anything unknown: the user cancelled
     }
     const wchar_t* wide = nameW != nullptr && nameW[0] != 0 ? nameW : nullptr;
+    if (replaceExisting && file != nullptr && replacing != nullptr && !isFolderAttributes(getAttributes(name, wide)) &&
+        createTemporary(*file, name, wide)) {
+        *replacing = true;
+        return true;
+    }
     if (file != nullptr && file->create(name, wide)) return true;
     clearAttributes(name, wide);
     createFolderPath(name, wide, true);

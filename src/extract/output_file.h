@@ -11,8 +11,18 @@ class File;
 // cleared by a rename. Without a File object an existing file in the way is
 // deleted instead (a folder entry whose path is taken by a file). declined is
 // set when the user chose to keep the existing file.
+//
+// With `replacing` given, a file that replaces an existing one is created
+// under a temporary name in the same folder and `replacing` is set: the old
+// file stays until commitReplacement moves the finished output over it, and a
+// failed entry only loses the temporary (the File deletes it). A new file, or
+// a replacement whose temporary cannot be made, is created under the name.
 bool createOutputFile(const ExtractOptions& options, File* file, char* name, uint32_t dosTime, uint64_t unpackedSize,
-                      int overwriteMode, wchar_t* nameW, bool& declined);
+                      int overwriteMode, wchar_t* nameW, bool& declined, bool* replacing = nullptr);
+
+// Closes the finished temporary output and moves it over name/nameW. On
+// failure the temporary is removed and the old file is left as it was.
+bool commitReplacement(File& output, const char* name, const wchar_t* nameW);
 
 // True when name was taken only as the short alias of another file's long
 // name and has been freed by giving that file a new alias.

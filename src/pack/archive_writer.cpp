@@ -359,5 +359,5 @@ bool ArchiveWriter::addRawBytes(const std::vector<uint8_t>& bytes) { return writ
 
 bool ArchiveWriter::finish() {
     if (options.writeEndBlock && !writeEnd(false)) return false;
-    return sink.closeVolume();
+    return sink.closeVolume() && sink.commit();
 }

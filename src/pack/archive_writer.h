@@ -22,6 +22,8 @@ struct VolumeSink {
     virtual bool openVolume(unsigned index) = 0;
     virtual bool write(const void* data, size_t size) = 0;
     virtual bool closeVolume() = 0;
+    // The archive is complete: the volumes become visible under their names.
+    virtual bool commit() { return true; }
 };
 
 // Collects every volume in memory (tests).
@@ -33,20 +35,28 @@ struct MemorySink : VolumeSink {
 };
 
 // Writes the archive as a file, or as volume files named after the given
-// name (see volumeFileName). Write failures end the process through the file
-// layer's error accounting.
+// name (see volumeFileName). Each volume is written under a temporary name in
+// the same folder ("__ulk_" and its name) and kept open, so that a fatal exit
+// deletes it with the run's other files; commit moves every volume over its
+// name, and a sink destroyed before that removes them. An existing archive is
+// thus untouched until the new one is complete. Write failures end the
+// process through the file layer's error accounting.
 struct FileSink : VolumeSink {
-    FileSink(std::string name, bool volumes, bool oldNumbering)
-        : name(std::move(name)), volumes(volumes), oldNumbering(oldNumbering) {}
+    FileSink(std::string name, bool volumes, bool oldNumbering);
     ~FileSink() override;
     bool openVolume(unsigned index) override;
     bool write(const void* data, size_t size) override;
     bool closeVolume() override;
+    bool commit() override;
     std::vector<std::string> written;  // names of the files made
     std::string name;
     bool volumes;
     bool oldNumbering;
-    class File* file = nullptr;
+
+private:
+    std::vector<class File*> files;         // one per volume, open until commit
+    std::vector<std::string> temporaries;  // their names while being written
+    class File* file = nullptr;            // the volume being written
 };
 
 // Volume file names from the name given for the archive; index 0 is the first

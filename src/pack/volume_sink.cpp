@@ -4,7 +4,9 @@
 #include <string>
 
 #include "pack/archive_writer.h"
+#include "driver/error_accounting.h"
 #include "platform/file.h"
+#include "platform/fs_ops.h"
 
 bool MemorySink::openVolume(unsigned) {
     volumes.emplace_back();
@@ -49,17 +51,32 @@ std::string volumeFileName(const std::string& name, unsigned index, bool oldNumb
     return stem + ".part" + std::to_string(index + 1) + "." + extension;
 }
 
-FileSink::~FileSink() { closeVolume(); }
+FileSink::FileSink(std::string name, bool volumes, bool oldNumbering)
+    : name(std::move(name)), volumes(volumes), oldNumbering(oldNumbering) {}
+
+// Files still held were never committed: deleting them removes the partial
+// archive (the File deletes what it created).
+FileSink::~FileSink() {
+    for (File* volume : files) delete volume;
+}
 
 bool FileSink::openVolume(unsigned index) {
     closeVolume();
     const std::string fileName = volumes ? volumeFileName(name, index, oldNumbering) : name;
+    const size_t slash = fileName.find_last_of("/\\");
+    const size_t cut = slash == std::string::npos ? 0 : slash + 1;
+    const std::string temporary = fileName.substr(0, cut) + "__ulk_" + fileName.substr(cut) + ".tmp";
     file = new File;
-    if (!file->createWithReport(fileName.c_str(), nullptr)) {
+    if (!file->create(temporary.c_str(), nullptr)) {
         delete file;
         file = nullptr;
+        // The message names the file the user asked for.
+        raiseError(ExitCreate);
+        createFailed(fileName.c_str());
         return false;
     }
+    files.push_back(file);
+    temporaries.push_back(temporary);
     written.push_back(fileName);
     return true;
 }
@@ -71,11 +88,23 @@ bool FileSink::write(const void* data, size_t size) {
 }
 
 bool FileSink::closeVolume() {
-    if (file == nullptr) return true;
-    // A finished volume is kept: it is no longer this run's file to delete.
-    file->createdHere = false;
-    bool ok = file->close();
-    delete file;
     file = nullptr;
-    return ok;
+    return true;
+}
+
+bool FileSink::commit() {
+    file = nullptr;
+    for (size_t i = 0; i < files.size(); i++) {
+        File* volume = files[i];
+        volume->createdHere = false;  // from here on the sink decides what stays
+        if (!volume->close() || !replaceFile(temporaries[i].c_str(), nullptr, written[i].c_str(), nullptr)) {
+            removeFile(temporaries[i].c_str(), nullptr);
+            raiseError(ExitCreate);
+            createFailed(written[i].c_str());
+            return false;  // the later volumes are still open and go with the sink
+        }
+    }
+    for (File* volume : files) delete volume;
+    files.clear();
+    return true;
 }

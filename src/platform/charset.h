@@ -19,6 +19,13 @@ struct LeadByteTable {
     bool multibyte;
 };
 
+// Narrow strings in UTF-8 instead of the ANSI code page, for the whole
+// process: the command-line tool takes its arguments as UTF-16 and works in
+// UTF-8, and the file calls go through the wide system calls. The module
+// never switches (its dialogs are ANSI). POSIX narrow strings are UTF-8 always.
+void useUtf8NarrowNames();
+bool narrowNamesAreUtf8();
+
 // Fills the table from the system. On POSIX, where narrow names are UTF-8,
 // every byte of a multi-byte sequence is >= 0x80 and never mistaken for an
 // ASCII separator, so byte-wise stepping is exact and the table stays empty.

@@ -60,8 +60,8 @@ int createOneFolder(const char* name, const wchar_t* nameW, uint32_t attributes)
 // the last component too unless skipLast. Failures are ignored.
 void createFolderPath(const char* path, const wchar_t* pathW, bool skipLast);
 // Sets those times that are given and set; a read-only folder stays read-only.
-void setFolderTimes(const char* name, const TimeValue* modification, const TimeValue* creation,
-                    const TimeValue* access);
+void setFolderTimes(const char* name, const wchar_t* nameW, const TimeValue* modification,
+                    const TimeValue* creation, const TimeValue* access);
 
 bool pathExists(const char* name, const wchar_t* nameW);
 // kInvalidAttributes when the path does not exist.
@@ -79,6 +79,9 @@ bool removeFile(const char* name, const wchar_t* nameW);
 // whose owner may not write it becomes read-only and nothing else changes.
 bool readUnixMode(const char* name, const wchar_t* nameW, uint32_t& mode);
 bool setUnixMode(const char* name, const wchar_t* nameW, uint32_t mode);
+// Moves a file over another in the same folder, replacing it in one step where
+// the system allows. The wide pair is used only when both wide names exist.
+bool replaceFile(const char* from, const wchar_t* fromW, const char* to, const wchar_t* toW);
 // The absolute form of source into destination (1024 bytes); the source
 // unchanged when the system cannot give it. The buffers may be the same.
 void makeFullPath(const char* source, char* destination);

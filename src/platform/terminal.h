@@ -2,6 +2,7 @@
 // The console as the command-line tool sees it: whether the standard streams
 // are terminals, and reading a line from the terminal with or without echo.
 #include <cstddef>
+#include <cstdio>
 
 bool stdinIsTerminal();
 bool stdoutIsTerminal();
@@ -10,3 +11,15 @@ bool stderrIsTerminal();
 // terminated, the line end removed). With hidden, typed characters are not
 // echoed. False at the end of input.
 bool readConsoleLine(char* buffer, size_t size, bool hidden);
+
+// Writes narrow text to stdout or stderr. A Windows console gets it as UTF-16
+// (WriteConsoleW), so every name shows whatever the console's code page; a
+// pipe or file, and every stream on POSIX, gets the bytes as they are (UTF-8
+// in the command-line tool).
+void writeText(std::FILE* stream, const char* text);
+// printf-style formatting into writeText.
+void printText(std::FILE* stream, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;

@@ -122,6 +122,32 @@ TEST(HeaderReader, DecodesUnicodeNameForms) {
     }
 }
 
+// Name fields at and past the 4095 kept bytes, with no NUL among them: the
+// kept bytes are the UTF-8 form, the rest is stepped over, and the extended
+// time after the field is read from its place.
+TEST(HeaderReader, LongNameFields) {
+    for (size_t length : {size_t(4095), size_t(4096), size_t(4097)}) {
+        TestRun run;
+        Bytes field(length, 'n');
+        if (length == 4097) field[4095] = 0;  // a NUL only in the part stepped over
+        const Bytes extendedTime = {0x00, 0xC0};  // flag word 0xC000: mtime + 1 second
+        TempArchive file(kMarker + mainHeader() + fileBlock(field, 0, 0x0200 | 0x1000, extendedTime) + endHeader());
+        Archive archive;
+        ASSERT_TRUE(archive.openArchive(file.name(), nullptr)) << length;
+        ASSERT_NE(archive.readBlockHeader(), 0u) << length;
+        const FileHeader& h = archive.fileHeader;
+        EXPECT_EQ(std::strlen(h.fileName), 1022u) << length;  // the UTF-8 form keeps 1022 units
+        size_t units = 0;
+        while (h.fileNameW[units] == L'n') units++;
+        EXPECT_EQ(units, 1022u) << length;
+        EXPECT_EQ(h.fileNameW[units], 0) << length;
+        EXPECT_NE(h.flags & 0x0200, 0) << length;
+        EXPECT_EQ(h.mtime.second, 57u) << length;  // the extended time's "+1 second" was read
+        EXPECT_FALSE(archive.headerDamaged) << length;
+        EXPECT_TRUE(run.services.errorLines().empty()) << length;
+    }
+}
+
 TEST(HeaderReader, FindsMarkerAfterPrefix) {
     struct Case {
         size_t prefix;

@@ -162,3 +162,28 @@ TEST_F(ExtractCommand, UsageErrorsAreFatalAndHelpIsNot) {
     EXPECT_EQ(ulk({"--help"}).code, 0);
     EXPECT_EQ(ulk({"--version"}).code, 0);
 }
+
+// ulk a over an existing archive: the old one stays until the new one is
+// complete, a failed run leaves neither a partial archive nor a temporary.
+TEST_F(ExtractCommand, AddReplacesAnArchiveOnlyWhenComplete) {
+    const fs::path archive = dir / "set.ulk";
+    std::ofstream(archive, std::ios::binary) << "the previous archive";
+    std::ofstream(dir / "small.txt") << "small";
+    std::ofstream(dir / std::string(240, 'n')) << "a name too long for the volume";
+
+    // The second entry's header does not fit a 256-byte volume: the run fails
+    // after the first volume was written.
+    Output failed = ulk({"a", archive.string(), (dir / "small.txt").string(),
+                         (dir / std::string(240, 'n')).string(), "--volume-size", "256", "-m", "store"});
+    EXPECT_EQ(failed.code, 2) << failed.err;
+    EXPECT_EQ(slurp(archive), "the previous archive");
+    for (const auto& entry : fs::directory_iterator(dir))  // no volume and no temporary
+        EXPECT_TRUE(entry.path() == archive || entry.path().filename().string().find("set") == std::string::npos)
+            << entry.path();
+
+    Output made = ulk({"a", archive.string(), (dir / "small.txt").string()});
+    EXPECT_EQ(made.code, 0) << made.err;
+    EXPECT_EQ(ulk({"t", archive.string()}).code, 0);
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find("__ulk_"), std::string::npos) << entry.path();
+}

@@ -78,16 +78,19 @@ TEST_P(AesPaths, ChainingAcrossCallsAndPartialBlocks) {
     EXPECT_EQ(d.decryptBlocks(cipher.data(), 20, out.data()), 16);
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 16), std::vector<uint8_t>(plain.begin(), plain.begin() + 16));
     EXPECT_EQ(std::vector<uint8_t>(out.begin() + 16, out.end()), std::vector<uint8_t>(out.size() - 16, 0xEE));
-    EXPECT_EQ(std::memcmp(d.vector, cipher.data(), 16), 0);
-    EXPECT_EQ(d.decryptBlocks(cipher.data() + 16, 48, out.data() + 16), 48);
-    EXPECT_EQ(out, plain);
-
-    // Nothing to do: no effect on the chain.
+    // Nothing to do: no effect on the chain, which the next call continues.
     EXPECT_EQ(d.decryptBlocks(cipher.data(), 0, out.data()), 0);
     EXPECT_EQ(d.decryptBlocks(cipher.data(), -1, out.data()), 0);
     EXPECT_EQ(d.decryptBlocks(nullptr, 32, out.data()), 0);
     EXPECT_EQ(d.decryptBlocks(cipher.data(), 15, out.data()), 0);
-    EXPECT_EQ(std::memcmp(d.vector, cipher.data() + 48, 16), 0);
+    EXPECT_EQ(d.decryptBlocks(cipher.data() + 16, 48, out.data() + 16), 48);
+    EXPECT_EQ(out, plain);
+
+    // A wiped decryptor has no key left: the same blocks no longer decrypt.
+    d.wipe();
+    std::vector<uint8_t> after(cipher.size());
+    EXPECT_EQ(d.decryptBlocks(cipher.data(), 64, after.data()), 64);
+    EXPECT_NE(after, plain);
 
     AesEncryptor e;
     e.prepare(k.data(), iv.data());

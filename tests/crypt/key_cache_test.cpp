@@ -67,14 +67,14 @@ TEST_F(KeyCacheTest, ProtectInputMattersOnlyForLongPasswords) {
 }
 
 TEST_F(KeyCacheTest, HitsAndMisses) {
-    KeyCache& cache = keyCache();
+    auto cache = [] { return keyCacheSummary(); };
     Derived first = derived("secret", salt1, true);
-    EXPECT_EQ(cache.derivations, 1u);
+    EXPECT_EQ(cache().derivations, 1u);
 
     // Same request: from the cache, next unchanged.
     Derived again = derived("secret", salt1, true);
-    EXPECT_EQ(cache.derivations, 1u);
-    EXPECT_EQ(cache.next, 1);
+    EXPECT_EQ(cache().derivations, 1u);
+    EXPECT_EQ(cache().next, 1);
     EXPECT_EQ(again.key, first.key);
     EXPECT_EQ(again.iv, first.iv);
 
@@ -82,39 +82,39 @@ TEST_F(KeyCacheTest, HitsAndMisses) {
     // each is an entry of its own.
     Derived noSalt = derived("secret", nullptr, true);
     EXPECT_NE(noSalt.key, first.key);
-    EXPECT_EQ(cache.derivations, 2u);
+    EXPECT_EQ(cache().derivations, 2u);
     derived("secret", salt1, false);
-    EXPECT_EQ(cache.derivations, 3u);
+    EXPECT_EQ(cache().derivations, 3u);
     derived("secret", salt2, true);
-    EXPECT_EQ(cache.derivations, 4u);
-    EXPECT_EQ(cache.next, 0);
-    EXPECT_TRUE(cache.entries[1].saltPresent == false && cache.entries[2].protectInput == false);
+    EXPECT_EQ(cache().derivations, 4u);
+    EXPECT_EQ(cache().next, 0);
+    EXPECT_TRUE(cache().saltPresent[1] == false && cache().protectInput[2] == false);
 
     derived("secret", nullptr, true);
     derived("secret", salt1, true);
-    EXPECT_EQ(cache.derivations, 4u);
+    EXPECT_EQ(cache().derivations, 4u);
 }
 
 // Five salts in turn: the fifth replaces entry 0; asking for the first salt
 // again derives anew and replaces entry 1.
 TEST_F(KeyCacheTest, ReplacesOldestFirst) {
-    KeyCache& cache = keyCache();
+    auto cache = [] { return keyCacheSummary(); };
     uint8_t salts[5][8] = {};
     for (int i = 0; i < 5; i++) salts[i][0] = uint8_t(i + 1);
     Derived firstValue = derived("pw", salts[0], true);
     for (int i = 1; i < 5; i++) derived("pw", salts[i], true);
-    EXPECT_EQ(cache.derivations, 5u);
-    EXPECT_EQ(cache.entries[0].salt[0], 5);
-    EXPECT_EQ(cache.next, 1);
+    EXPECT_EQ(cache().derivations, 5u);
+    EXPECT_EQ(cache().firstSaltByte[0], 5);
+    EXPECT_EQ(cache().next, 1);
 
     Derived again = derived("pw", salts[0], true);
-    EXPECT_EQ(cache.derivations, 6u);
-    EXPECT_EQ(cache.entries[1].salt[0], 1);
-    EXPECT_EQ(cache.next, 2);
+    EXPECT_EQ(cache().derivations, 6u);
+    EXPECT_EQ(cache().firstSaltByte[1], 1);
+    EXPECT_EQ(cache().next, 2);
     EXPECT_EQ(again.key, firstValue.key);
 
     derived("pw", salts[4], true);  // still in entry 0
-    EXPECT_EQ(cache.derivations, 6u);
+    EXPECT_EQ(cache().derivations, 6u);
 }
 
 TEST_F(KeyCacheTest, SetupKeyPreparesTheDecryptor) {
@@ -128,10 +128,6 @@ TEST_F(KeyCacheTest, SetupKeyPreparesTheDecryptor) {
 
     AesDecryptor decryptor;
     setupKey(decryptor, "secret", salt1, true, false);
-    Derived expected = derived("secret", salt1, true);
-    EXPECT_EQ(toHex(decryptor.key, 16), expected.key);
-    EXPECT_EQ(toHex(decryptor.iv, 16), expected.iv);
-    EXPECT_EQ(toHex(decryptor.vector, 16), expected.iv);
     decryptor.decryptInPlace(data, sizeof data);
     EXPECT_EQ(std::memcmp(data, plain, sizeof data), 0);
 }
@@ -139,21 +135,22 @@ TEST_F(KeyCacheTest, SetupKeyPreparesTheDecryptor) {
 // An empty password or an old-method entry leaves the decryptor as it was
 // and derives nothing.
 TEST_F(KeyCacheTest, EmptyPasswordAndOldMethodDoNothing) {
+    uint8_t data[16];
+    std::memcpy(data, "one block, first", 16);
+    AesEncryptor encryptor;
+    ASSERT_TRUE(setupEncryptionKey(encryptor, "first", salt1, true));
+    encryptor.encryptInPlace(data, sizeof data);
+
     AesDecryptor decryptor;
     setupKey(decryptor, "first", salt1, true, false);
-    uint8_t keyBefore[16], vectorBefore[16];
-    std::memcpy(keyBefore, decryptor.key, 16);
-    std::memcpy(vectorBefore, decryptor.vector, 16);
-
     setupKey(decryptor, "", salt1, true, false);
     setupKey(decryptor, "second", salt1, true, true);
-    EXPECT_EQ(keyCache().derivations, 1u);
-    EXPECT_EQ(std::memcmp(decryptor.key, keyBefore, 16), 0);
-    EXPECT_EQ(std::memcmp(decryptor.vector, vectorBefore, 16), 0);
+    EXPECT_EQ(keyCacheSummary().derivations, 1u);
+    decryptor.decryptInPlace(data, sizeof data);  // still the first key and vector
+    EXPECT_EQ(std::memcmp(data, "one block, first", 16), 0);
 
     uint8_t key[16], iv[16];
     EXPECT_FALSE(deriveKey("", salt1, true, key, iv));
-    AesEncryptor encryptor;
     EXPECT_FALSE(setupEncryptionKey(encryptor, "", salt1, true));
 }
 

@@ -66,12 +66,17 @@ TEST(DataPipe, DecryptsInWholeBlocks) {
     pipe.attachFiles(&source.archive, nullptr);
     pipe.packedLeft = 48;
     pipe.setDecryption(29, "pw", salt, false);
-    // A count that is not a multiple of 16 decrypts the rounded-up length:
-    // with the rest of the block already in the buffer, 32 bytes come out.
+    // Whole blocks come out decrypted. A count that is not a multiple of 16
+    // would have the decryption reach past it, so it is refused untouched.
     uint8_t buffer[64] = {};
-    std::memcpy(buffer + 20, cipher.data() + 20, 12);
-    EXPECT_EQ(pipe.readPacked(buffer, 20), 20);
+    EXPECT_EQ(pipe.readPacked(buffer, 32), 32);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 32), plain.substr(0, 32));
+    uint8_t guarded[32];
+    std::memset(guarded, 0xEE, sizeof guarded);
+    EXPECT_EQ(pipe.readPacked(guarded, 4), -1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(guarded), 32), std::string(32, char(0xEE)));
+    EXPECT_EQ(pipe.readPacked(buffer, 16), 16);  // the refused call read nothing
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 16), plain.substr(32, 16));
     EXPECT_EQ(pipe.decryptionMethod, 29u);
 
     DataPipe noPassword;

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <iterator>
 
+#include "crypt/key_cache.h"
+#include "driver/error_accounting.h"
 #include "extract/extract_fixture.h"
+#include "extract/extract_options.h"
+#include "extract/extractor.h"
+#include "platform/charset.h"
 #include "platform/fs_ops.h"
 
 namespace {
@@ -295,4 +301,156 @@ TEST_F(Extraction, NothingExtractedAndUnwritableDestination) {
     RunResult absent = runExtract(temp / "missing.ulk", intoOut());
     EXPECT_EQ(absent.exitCode, 6);
     EXPECT_TRUE(absent.hasLine("Cannot open " + (temp / "missing.ulk")));
+}
+
+// A replacing entry that fails leaves the user's file as it was and no
+// temporary behind; one that succeeds replaces it. A new file that fails is
+// removed as before.
+TEST_F(Extraction, FailedReplaceKeepsTheOldFile) {
+    const std::string big = pattern(900, 7);
+    std::string damaged = temp / "damaged.ulk";
+    writeArchive(damaged, {{"a.txt", big}});
+    std::string content = readFile(damaged);
+    content[content.find(big) + 100] ^= 0x55;
+    writeFile(damaged, content);
+
+    ArchiveWriterOptions locked;
+    locked.password = "right";
+    std::string encrypted = temp / "encrypted.ulk";
+    writeArchive(encrypted, {{"a.txt", big}}, locked);
+
+    ArchiveWriterOptions split;
+    split.volumeSize = 400;
+    auto volumes = writeArchive(temp / "set.ulk", {{"a.txt", big}}, split);
+    ASSERT_GE(volumes.size(), 3u);
+    fs::remove(volumes.back());
+
+    std::string good = temp / "good.ulk";
+    writeArchive(good, {{"a.txt", big}});
+
+    struct Case {
+        const char* label;
+        std::string archive;
+        std::string password;
+        bool replaced;
+    } cases[] = {
+        {"CRC error", damaged, "", false},
+        {"wrong password", encrypted, "wrong", false},
+        {"missing volume", volumes[0], "", false},
+        {"complete", good, "", true},
+    };
+    for (const Case& c : cases) {
+        for (bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (existing ? ", replacing" : ", new file"));
+            fs::remove_all(temp.path / "out");
+            fs::create_directories(temp.path / "out");
+            if (existing) writeFile(out() + "a.txt", "the user's copy");
+            RunSetup setup = intoOut();
+            setup.overwriteMode = OverwriteAlways;
+            setup.password = c.password;
+            runExtract(c.archive, setup);
+            if (c.replaced)
+                EXPECT_EQ(readFile(out() + "a.txt"), big);
+            else if (existing)
+                EXPECT_EQ(readFile(out() + "a.txt"), "the user's copy");
+            else
+                EXPECT_FALSE(fs::exists(out() + "a.txt"));
+            EXPECT_EQ(std::distance(fs::directory_iterator(temp.path / "out"), fs::directory_iterator{}),
+                      existing || c.replaced ? 1 : 0);
+        }
+    }
+}
+
+// A crafted entry whose 8-bit name differs from its Unicode name: the name
+// the file is created through is the one checked for links out of the
+// destination, and a folder's times go to the folder that was created.
+TEST_F(Extraction, WideNameIsTheOneChecked) {
+    auto crafted = [](const std::string& narrow, const std::u16string& wide, const std::string& data) {
+        WriterEntry entry;
+        std::vector<uint8_t> oem(narrow.begin(), narrow.end());
+        std::vector<uint16_t> units(wide.begin(), wide.end());
+        entry.rawName = oem;
+        entry.rawName.push_back(0);
+        for (uint8_t b : encodeUnicodeName(oem, units)) entry.rawName.push_back(b);
+        entry.extraFlags = FileUnicodeName;
+        entry.name = narrow;
+        entry.mtime.fromDosTime(0x5A4F0000);  // 2025-02-15
+        static std::string kept;
+        kept = data;
+        entry.data = reinterpret_cast<const uint8_t*>(kept.data());
+        entry.size = kept.size();
+        return entry;
+    };
+    fs::create_directories(temp.path / "out");
+    // A name whose narrow form is refused: '?' on POSIX, a character outside
+    // the ANSI code page on Windows, where '?' cannot be in a name at all.
+    const bool windowsNames = fs::path::preferred_separator == '\\';
+    WriterEntry folder = crafted("plain", windowsNames ? u"dir\u03A9x" : u"dir?x", "");
+    folder.isDirectory = true;
+    folder.data = nullptr;
+    folder.size = 0;
+    std::string folders = temp / "folders.ulk";
+    writeArchive(folders, {}, {}, {folder});
+    RunResult made = runExtract(folders, intoOut());
+    EXPECT_EQ(made.exitCode, 0);
+    FileFinder finder;  // findOne takes no name with '?'
+    finder.setMask((out() + "dir*").c_str());
+    FoundEntry found;
+    ASSERT_TRUE(finder.next(found));
+    EXPECT_EQ(found.modificationTime.year, 2025u);
+    EXPECT_FALSE(fs::exists(out() + "plain"));
+
+    fs::create_directories(temp.path / "outside");
+    std::error_code error;
+    fs::create_directory_symlink(temp.path / "outside", temp.path / "out/lnk", error);
+    if (error) GTEST_SKIP() << "no symbolic links on this system";
+
+    std::string archive = temp / "crafted.ulk";
+    writeArchive(archive, {}, {}, {crafted("plain.txt", u"lnk/evil?.txt", "escaped")});
+    RunResult result = runExtract(archive, intoOut());
+    EXPECT_EQ(result.exitCode, 9);
+    EXPECT_TRUE(fs::is_empty(temp.path / "outside"));
+}
+
+// The key cache holds the passwords of a run and the keys made from them
+// only while the run lasts.
+TEST_F(Extraction, KeyCacheWipedWhenTheRunEnds) {
+    ArchiveWriterOptions options;
+    options.password = "pw";
+    options.encryptHeaders = true;
+    std::string archive = temp / "hidden.ulk";
+    writeArchive(archive, {{"secret.txt", "classified"}}, options);
+    RunSetup setup = intoOut();
+    setup.passwordAnswers = {"pw"};
+    ASSERT_EQ(runExtract(archive, setup).exitCode, 0);
+    const KeyCacheSummary cache = keyCacheSummary();
+    EXPECT_EQ(cache.derivations, 0u);
+    for (bool used : cache.used) EXPECT_FALSE(used);
+}
+
+// The module opens itself by its wide path: from a folder whose name the ANSI
+// code page cannot hold, the narrow path alone names nothing on Windows.
+TEST_F(Extraction, ArchiveOpensThroughItsWideName) {
+    std::string plain = temp / "plain.ulk";
+    writeArchive(plain, {{"a.txt", "inside"}});
+    const fs::path folder = temp.path / fs::path(u8"\u03A9-\u65E5\u672C");  // outside any ANSI code page
+    fs::create_directories(folder);
+    fs::create_directories(temp.path / "out");
+    fs::copy_file(plain, folder / "setup.exe");
+    // The wide path by hand: the temporary folder is ASCII, the rest BMP units.
+    const wchar_t separator = wchar_t(fs::path::preferred_separator);
+    const std::string base = temp.path.string();
+    std::vector<wchar_t> wide(base.begin(), base.end());
+    for (const wchar_t* p = L"/\u03A9-\u65E5\u672C/setup.exe"; *p != 0; p++) wide.push_back(*p == L'/' ? separator : *p);
+    wide.push_back(0);
+    char narrow[1024];
+    toNarrow(wide.data(), narrow, sizeof narrow);
+
+    TestRun run;
+    const fs::path before = fs::current_path();
+    fs::current_path(temp.path / "out");
+    runExtraction(narrow, wide.data());
+    fs::current_path(before);
+    EXPECT_EQ(exitCode(), 0);
+    EXPECT_EQ(readFile(out() + "a.txt"), "inside");
 }

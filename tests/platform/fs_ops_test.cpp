@@ -182,7 +182,7 @@ TEST_F(FileSystem, FolderTimesOnReadOnlyFolder) {
     if (!(getAttributes(folder.c_str(), nullptr) & kAttrReadOnly)) GTEST_SKIP() << "folders cannot be read-only here";
     TimeValue modification;
     modification.fromDosTime((2005u - 1980u) << 25 | 6u << 21 | 15u << 16 | 12u << 11);
-    setFolderTimes(folder.c_str(), &modification, nullptr, nullptr);
+    setFolderTimes(folder.c_str(), nullptr, &modification, nullptr, nullptr);
     FoundEntry entry;
     ASSERT_TRUE(findOne(folder.c_str(), nullptr, entry));
     EXPECT_EQ(entry.dosTime, modification.toDosTime());

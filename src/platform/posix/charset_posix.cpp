@@ -106,6 +106,9 @@ bool equalsFolded(const char* a, size_t lengthA, const char* b, size_t lengthB) 
 
 void buildLeadByteTable() { setLeadByteTable(LeadByteTable{}); }
 
+void useUtf8NarrowNames() {}
+bool narrowNamesAreUtf8() { return true; }
+
 void oemToAnsi(const char* source, char* destination, size_t capacity) {
     if (capacity == 0) return;
     // Converted through a scratch buffer: source and destination may be the same.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/charset.h"
@@ -145,12 +146,14 @@ int createOneFolder(const char* name, const wchar_t* nameW, uint32_t attributes)
     return errno == ENOENT || errno == ENOTDIR ? FolderBadPath : FolderFailed;
 }
 
-void setFolderTimes(const char* name, const TimeValue* modification, const TimeValue*, const TimeValue* access) {
+void setFolderTimes(const char* name, const wchar_t* nameW, const TimeValue* modification, const TimeValue*,
+                    const TimeValue* access) {
     // POSIX keeps no settable creation time; a read-only folder accepts new
     // times from its owner, so its attributes need no detour.
     const timespec times[2] = {timespecOf(access), timespecOf(modification)};
     if (times[0].tv_nsec == UTIME_OMIT && times[1].tv_nsec == UTIME_OMIT) return;
-    utimensat(AT_FDCWD, name, times, 0);
+    char buffer[kSystemNameSize];
+    utimensat(AT_FDCWD, systemName(name, nameW, buffer, sizeof buffer), times, 0);
 }
 
 bool pathExists(const char* name, const wchar_t* nameW) {
@@ -199,6 +202,14 @@ bool setUnixMode(const char* name, const wchar_t* nameW, uint32_t mode) {
 bool removeFile(const char* name, const wchar_t* nameW) {
     char buffer[kSystemNameSize];
     return unlink(systemName(name, nameW, buffer, sizeof buffer)) == 0;
+}
+
+bool replaceFile(const char* from, const wchar_t* fromW, const char* to, const wchar_t* toW) {
+    const bool wide = fromW != nullptr && *fromW != 0 && toW != nullptr && *toW != 0;
+    char fromBuffer[kSystemNameSize];
+    char toBuffer[kSystemNameSize];
+    return std::rename(systemName(from, wide ? fromW : nullptr, fromBuffer, sizeof fromBuffer),
+                       systemName(to, wide ? toW : nullptr, toBuffer, sizeof toBuffer)) == 0;
 }
 
 void makeFullPath(const char* source, char* destination) {

@@ -33,3 +33,5 @@ bool readConsoleLine(char* buffer, size_t size, bool hidden) {
     buffer[std::strcspn(buffer, "\r\n")] = 0;
     return true;
 }
+
+void writeText(std::FILE* stream, const char* text) { std::fputs(text, stream); }

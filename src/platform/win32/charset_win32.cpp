@@ -6,8 +6,25 @@
 
 #include "platform/charset.h"
 
+namespace {
+bool utf8Narrow = false;
+UINT narrowCodePage() { return utf8Narrow ? CP_UTF8 : CP_ACP; }
+}  // namespace
+
+void useUtf8NarrowNames() {
+    utf8Narrow = true;
+    buildLeadByteTable();
+}
+
+bool narrowNamesAreUtf8() { return utf8Narrow; }
+
 void buildLeadByteTable() {
     LeadByteTable table{};
+    // Bytes of a UTF-8 sequence are all >= 0x80: byte-wise stepping is exact.
+    if (utf8Narrow) {
+        setLeadByteTable(table);
+        return;
+    }
     for (int b = 0; b < 256; b++) table.lead[b] = IsDBCSLeadByte(static_cast<BYTE>(b)) != 0;
     CPINFO info{};
     table.multibyte = GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1;
@@ -30,10 +47,32 @@ void convertCut(const char* source, char* destination, size_t capacity, bool toA
 }
 }  // namespace
 
-void oemToAnsi(const char* source, char* destination, size_t capacity) { convertCut(source, destination, capacity, true); }
+// With UTF-8 narrow strings the OEM form goes through UTF-16; the byte count
+// changes, so the result is cut at a character boundary to fit.
+static void convertThroughWide(const char* source, char* destination, size_t capacity, UINT from, UINT to) {
+    if (capacity == 0) return;
+    wchar_t wide[4096];
+    if (MultiByteToWideChar(from, 0, source, -1, wide, 4096) == 0) wide[0] = 0;
+    const int size = capacity > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(capacity);
+    for (size_t units = wideLength(wide);; units--) {
+        wide[units] = 0;
+        if (units == 0 || WideCharToMultiByte(to, 0, wide, -1, destination, size, nullptr, nullptr) != 0) break;
+    }
+    if (wide[0] == 0) destination[0] = 0;
+}
+
+void oemToAnsi(const char* source, char* destination, size_t capacity) {
+    if (utf8Narrow)
+        convertThroughWide(source, destination, capacity, CP_OEMCP, CP_UTF8);
+    else
+        convertCut(source, destination, capacity, true);
+}
 
 void ansiToOem(const char* source, char* destination, size_t capacity) {
-    convertCut(source, destination, capacity, false);
+    if (utf8Narrow)
+        convertThroughWide(source, destination, capacity, CP_UTF8, CP_OEMCP);
+    else
+        convertCut(source, destination, capacity, false);
 }
 
 const char* oemToAnsiShared(const char* source) {
@@ -45,7 +84,7 @@ const char* oemToAnsiShared(const char* source) {
 bool toNarrow(const wchar_t* source, char* destination, size_t capacity) {
     if (capacity == 0) return false;
     const int size = capacity > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(capacity);
-    if (WideCharToMultiByte(CP_ACP, 0, source, -1, destination, size, nullptr, nullptr) != 0) return true;
+    if (WideCharToMultiByte(narrowCodePage(), 0, source, -1, destination, size, nullptr, nullptr) != 0) return true;
     destination[0] = 0;
     return false;
 }
@@ -53,7 +92,7 @@ bool toNarrow(const wchar_t* source, char* destination, size_t capacity) {
 bool toWide(const char* source, wchar_t* destination, size_t capacity) {
     if (capacity == 0) return false;
     const int size = capacity > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(capacity);
-    if (MultiByteToWideChar(CP_ACP, 0, source, -1, destination, size) != 0) return true;
+    if (MultiByteToWideChar(narrowCodePage(), 0, source, -1, destination, size) != 0) return true;
     destination[0] = 0;
     return false;
 }

@@ -14,6 +14,7 @@
 #include "platform/file_table.h"
 #include "platform/fs_ops.h"
 #include "platform/process.h"
+#include "platform/win32/wide_name.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ HANDLE systemHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); 
 
 HANDLE openHandle(const char* name, const wchar_t* nameW, DWORD access, DWORD share, DWORD disposition,
                   DWORD flags) {
-    if (isNtSystem() && nameW != nullptr && *nameW != 0)
-        return CreateFileW(nameW, access, share, nullptr, disposition, flags, nullptr);
+    const WideName wide(name, nameW);
+    if (wide.get() != nullptr) return CreateFileW(wide.get(), access, share, nullptr, disposition, flags, nullptr);
     return CreateFileA(name != nullptr ? name : "", access, share, nullptr, disposition, flags, nullptr);
 }
 

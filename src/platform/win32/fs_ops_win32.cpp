@@ -1,5 +1,6 @@
 // Windows file system operations. The wide call is taken on the NT family
-// whenever a non-empty wide name exists; the narrow call otherwise.
+// whenever a non-empty wide name exists, or the narrow name is UTF-8 (see
+// WideName); the narrow call otherwise.
 #include <windows.h>
 
 #include <cstring>
@@ -7,10 +8,9 @@
 #include "platform/charset.h"
 #include "platform/fs_ops.h"
 #include "platform/paths.h"
+#include "platform/win32/wide_name.h"
 
 namespace {
-
-bool useWide(const wchar_t* nameW) { return isNtSystem() && nameW != nullptr && *nameW != 0; }
 
 uint64_t fromFiletime(const FILETIME& value) {
     return static_cast<uint64_t>(value.dwHighDateTime) << 32 | value.dwLowDateTime;
@@ -137,8 +137,8 @@ bool findOne(const char* mask, const wchar_t* maskW, FoundEntry& entry) {
 }
 
 int createOneFolder(const char* name, const wchar_t* nameW, uint32_t attributes) {
-    const bool wide = useWide(nameW);
-    const BOOL created = wide ? CreateDirectoryW(nameW, nullptr) : CreateDirectoryA(name, nullptr);
+    const WideName wide(name, nameW);
+    const BOOL created = wide.get() ? CreateDirectoryW(wide.get(), nullptr) : CreateDirectoryA(name, nullptr);
     if (created) {
         setAttributes(name, nameW, attributes);
         return FolderCreated;
@@ -147,15 +147,19 @@ int createOneFolder(const char* name, const wchar_t* nameW, uint32_t attributes)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FolderBadPath : FolderFailed;
 }
 
-void setFolderTimes(const char* name, const TimeValue* modification, const TimeValue* creation,
-                    const TimeValue* access) {
+void setFolderTimes(const char* name, const wchar_t* nameW, const TimeValue* modification,
+                    const TimeValue* creation, const TimeValue* access) {
     if (!isNtSystem()) return;
     auto given = [](const TimeValue* time) { return time != nullptr && time->isSet(); };
-    const uint32_t attributes = getAttributes(name, nullptr);
+    const uint32_t attributes = getAttributes(name, nameW);
     const bool cleared = attributes != kInvalidAttributes && (attributes & kAttrReadOnly) != 0;
-    if (cleared) clearAttributes(name, nullptr);
-    HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (cleared) clearAttributes(name, nameW);
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const WideName wide(name, nameW);
+    HANDLE handle = wide.get() ? CreateFileW(wide.get(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                               : CreateFileA(name, GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         FILETIME times[3];
         const TimeValue* values[3] = {creation, access, modification};
@@ -165,17 +169,19 @@ void setFolderTimes(const char* name, const TimeValue* modification, const TimeV
                     given(modification) ? &times[2] : nullptr);
         CloseHandle(handle);
     }
-    if (cleared) setAttributes(name, nullptr, attributes);
+    if (cleared) setAttributes(name, nameW, attributes);
 }
 
 bool pathExists(const char* name, const wchar_t* nameW) { return getAttributes(name, nameW) != kInvalidAttributes; }
 
 uint32_t getAttributes(const char* name, const wchar_t* nameW) {
-    return useWide(nameW) ? GetFileAttributesW(nameW) : GetFileAttributesA(name);
+    const WideName wide(name, nameW);
+    return wide.get() ? GetFileAttributesW(wide.get()) : GetFileAttributesA(name);
 }
 
 bool setAttributes(const char* name, const wchar_t* nameW, uint32_t attributes) {
-    return (useWide(nameW) ? SetFileAttributesW(nameW, attributes) : SetFileAttributesA(name, attributes)) != 0;
+    const WideName wide(name, nameW);
+    return (wide.get() ? SetFileAttributesW(wide.get(), attributes) : SetFileAttributesA(name, attributes)) != 0;
 }
 
 bool readUnixMode(const char*, const wchar_t*, uint32_t&) { return false; }
@@ -188,10 +194,31 @@ bool setUnixMode(const char* name, const wchar_t* nameW, uint32_t mode) {
 }
 
 bool removeFile(const char* name, const wchar_t* nameW) {
-    return (useWide(nameW) ? DeleteFileW(nameW) : DeleteFileA(name)) != 0;
+    const WideName wide(name, nameW);
+    return (wide.get() ? DeleteFileW(wide.get()) : DeleteFileA(name)) != 0;
+}
+
+bool replaceFile(const char* from, const wchar_t* fromW, const char* to, const wchar_t* toW) {
+    const WideName wideFrom(from, fromW), wideTo(to, toW);
+    if (wideFrom.get() && wideTo.get()) return MoveFileExW(wideFrom.get(), wideTo.get(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (isNtSystem()) return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+    // The older family has no replacing move: the old file goes first.
+    DeleteFileA(to);
+    return MoveFileA(from, to) != 0;
 }
 
 void makeFullPath(const char* source, char* destination) {
+    const WideName wide(source, nullptr);
+    if (wide.get() != nullptr) {
+        wchar_t fullW[1024];
+        char full[1024];
+        const DWORD length = GetFullPathNameW(wide.get(), 1024, fullW, nullptr);
+        if (length > 0 && length < 1024 && toNarrow(fullW, full, sizeof full))
+            std::strcpy(destination, full);
+        else if (destination != source)
+            std::strcpy(destination, source);
+        return;
+    }
     char full[1024];
     char* namePosition = nullptr;
     const DWORD length = GetFullPathNameA(source, sizeof full, full, &namePosition);

@@ -1,0 +1,240 @@
+// Writes the small seed corpora of the fuzzers: archives from the writer for
+// the header reader (long names, Unicode names, encrypted headers, every
+// block type, volumes), PPM streams from the encoder for the PPM model and
+// the unpacker, and assembled programs for the filter VM. Usage:
+//   make_fuzz_seeds OUTPUT_FOLDER
+// makes OUTPUT_FOLDER/{header_reader,ppm,unpacker,filter_vm}/<name>.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pack/archive_writer.h"
+#include "pack/entry_compressor.h"
+#include "pack/filter_bytecode.h"
+#include "pack/filter_compressor.h"
+#include "pack/lz_encoder.h"
+#include "pack/ppm_encoder.h"
+#include "pack/vm_assembler.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+fs::path outputRoot;
+
+void save(const char* folder, const char* name, const Bytes& bytes) {
+    const fs::path dir = outputRoot / folder;
+    fs::create_directories(dir);
+    FILE* f = std::fopen((dir / name).string().c_str(), "wb");
+    if (f == nullptr) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+const char kText[] =
+    "The quick brown fox jumps over the lazy dog. The quick brown fox jumps again, "
+    "and again the lazy dog sleeps; records: id=1 name=alpha, id=2 name=beta, id=3 name=gamma.\n";
+
+Bytes textBytes(size_t repeat) {
+    Bytes out;
+    for (size_t i = 0; i < repeat; i++) out.insert(out.end(), kText, kText + sizeof kText - 1);
+    return out;
+}
+
+TimeValue someTime() {
+    TimeValue t;
+    t.year = 2024, t.month = 5, t.day = 17, t.hour = 9, t.minute = 41, t.second = 7, t.remainder = 1234567;
+    return t;
+}
+
+Bytes archiveOf(ArchiveWriterOptions options, const std::vector<WriterEntry>& entries, size_t volume = 0) {
+    MemorySink sink;
+    ArchiveWriter writer(sink, std::move(options));
+    writer.begin();
+    for (const WriterEntry& entry : entries) writer.add(entry);
+    writer.finish();
+    return sink.volumes.size() > volume ? sink.volumes[volume] : Bytes{};
+}
+
+WriterEntry fileEntry(const std::string& name, const Bytes& data) {
+    WriterEntry e;
+    e.name = name;
+    e.data = data.data();
+    e.size = data.size();
+    e.mtime = e.ctime = e.atime = someTime();
+    e.precision = {3, 2, 1, -1};
+    return e;
+}
+
+void headerSeeds() {
+    const Bytes small = textBytes(1);
+    const Bytes some = textBytes(4);
+    WriterEntry folder;
+    folder.name = "dir";
+    folder.isDirectory = true;
+
+    {  // stored entries, a folder, both Unicode name forms, extended times
+        WriterEntry utf8 = fileEntry("dir/\xD0\x96\xE2\x82\xAC-utf8.txt", small);
+        utf8.nameForm = NameForm::Utf8;
+        WriterEntry encoded = fileEntry("dir/gr\xC3\xBC\xC3\x9F" "e.txt", small);
+        encoded.nameForm = NameForm::Encoded;
+        save("header_reader", "plain-names", archiveOf({}, {folder, fileEntry("a.txt", small), utf8, encoded}));
+    }
+    {  // name fields at and past the 4095 kept bytes, with and without a NUL
+        std::vector<WriterEntry> entries;
+        for (size_t length : {size_t(4096), size_t(4097)}) {
+            WriterEntry e = fileEntry("", {});
+            e.rawName.assign(length, 'n');
+            if (length == 4097) e.rawName[4095] = 0;
+            e.extraFlags = 0x0200;
+            entries.push_back(e);
+        }
+        save("header_reader", "long-names", archiveOf({}, entries));
+    }
+    {  // encrypted headers (the fuzzer answers the password prompt with "fuzz"), comment, salt
+        ArchiveWriterOptions options;
+        options.password = "fuzz";
+        options.encryptHeaders = true;
+        options.encryptionVersion = 36;
+        options.comment = Bytes(kText, kText + 40);
+        save("header_reader", "encrypted-headers", archiveOf(options, {fileEntry("secret.txt", small)}));
+    }
+    {  // solid LZ data, an old-style comment in the main header, large sizes, a comment block
+        LzEncoderOptions lz;
+        FilteringLzCompressor compressor(lz, true);
+        ArchiveWriterOptions options;
+        options.compressor = &compressor;
+        options.solid = true;
+        options.comment = Bytes(kText, kText + 60);
+        options.endExtraFlags = 0x0002 | 0x0008;
+        options.endDataCrc = 0x12345678;
+        WriterEntry large = fileEntry("large.txt", some);
+        large.largeSizes = true;
+        save("header_reader", "solid-comment", archiveOf(options, {fileEntry("one.txt", some), large}));
+    }
+    {  // every other block type: old comment, both authenticity blocks, a block with a data size
+        MemorySink sink;
+        ArchiveWriter writer(sink, {});
+        writer.begin();
+        writer.addRawBlock(0x75, 0, {5, 0, 29, 0x30, 0, 0, 'o', 'l', 'd', '!', '!'});
+        writer.addRawBlock(0x76, 0, {1, 2, 3, 4});
+        writer.addRawBlock(0x79, 0, {5, 6, 7, 8});
+        writer.addRawBlock(0x77, 0x8000, {4, 0, 0, 0}, {'d', 'a', 't', 'a'});
+        WriterEntry service;
+        service.service = true;
+        service.name = "ACL";
+        service.serviceData = {1, 2, 3, 4, 5, 6, 7, 8};
+        writer.add(service);
+        writer.add(fileEntry("after.txt", small));
+        writer.finish();
+        save("header_reader", "block-types", sink.volumes[0]);
+    }
+    {  // the first volume of a set
+        ArchiveWriterOptions options;
+        options.volumeSize = 512;
+        save("header_reader", "first-volume", archiveOf(options, {fileEntry("split.txt", some)}));
+    }
+}
+
+// The PPM model's input: mode byte 0, then a block start and coded data.
+void ppmSeeds() {
+    const Bytes text = textBytes(6);
+    for (int order : {2, 6, 16}) {
+        PpmEncoderOptions options;
+        options.order = order;
+        options.memoryMb = 1;
+        options.chooseEscape = order == 6;
+        GrowArray<uint8_t> packed;
+        compressPpm(text.data(), text.size(), options, packed);
+        Bytes seed{0};
+        seed.insert(seed.end(), packed.data(), packed.data() + packed.size());
+        save("ppm", ("ppm-order" + std::to_string(order)).c_str(), seed);
+        // The unpacker's input: flags byte (one entry, version 29), expected size / 64, the stream.
+        PpmCompressor compressor(options);
+        GrowArray<uint8_t> entry;
+        uint8_t method = 0, version = 0;
+        compressor.compress(text.data(), text.size(), false, entry, method, version);
+        const size_t units = (text.size() + 63) / 64;
+        Bytes unpackerSeed{0x70, uint8_t(units), uint8_t(units >> 8)};
+        unpackerSeed.insert(unpackerSeed.end(), entry.data(), entry.data() + entry.size());
+        save("unpacker", ("ppm-order" + std::to_string(order)).c_str(), unpackerSeed);
+    }
+    // Round-trip mode: mode byte 1, order byte, escape byte, data.
+    Bytes roundTrip{1, 4, 1};
+    roundTrip.insert(roundTrip.end(), text.begin(), text.begin() + 200);
+    save("ppm", "round-trip", roundTrip);
+}
+
+// The filter VM's input: bytecode length, bytecode, seven registers, block.
+Bytes vmSeed(const GrowArray<uint8_t>& code, const Bytes& block) {
+    Bytes seed{uint8_t(code.size()), uint8_t(code.size() >> 8)};
+    seed.insert(seed.end(), code.data(), code.data() + code.size());
+    for (int i = 0; i < 7; i++) seed.insert(seed.end(), {uint8_t(i * 3), 0, 0, 0});
+    seed.insert(seed.end(), block.begin(), block.end());
+    return seed;
+}
+
+void vmSeeds() {
+    const Bytes block = textBytes(2);
+    using Op = VmOpcode;
+    {  // a loop over the block: byte loads, arithmetic, compare and jump, a store
+        VmAssembler a;
+        a.emit(Op::Mov, vmReg(1), vmImm(0));
+        a.emitByte(Op::Movzx, vmReg(2), vmMem(1));   // 1: loop
+        a.emit(Op::Add, vmReg(2), vmImm(3));
+        a.emit(Op::Xor, vmReg(2), vmReg(1));
+        a.emitByte(Op::Mov, vmMem(1), vmReg(2));
+        a.emit(Op::Inc, vmReg(1));
+        a.emit(Op::Cmp, vmReg(1), vmReg(4));
+        a.jumpTo(Op::Jb, 1);
+        a.emit(Op::Mov, vmAbs(0x3C020), vmReg(4));  // output size
+        a.emit(Op::Ret);
+        GrowArray<uint8_t> code;
+        a.finish(code);
+        save("filter_vm", "byte-loop", vmSeed(code, block));
+    }
+    {  // the stack, calls, flags and the wide arithmetic
+        VmAssembler a;
+        a.emit(Op::Push, vmImm(0x12345678));
+        a.jumpTo(Op::Call, 6);
+        a.emit(Op::Pusha);
+        a.emit(Op::Popa);
+        a.emit(Op::Pop, vmReg(3));
+        a.emit(Op::Ret);
+        a.emit(Op::Mul, vmReg(0), vmImm(7));           // 6: called
+        a.emit(Op::Div, vmReg(0), vmImm(3));
+        a.emit(Op::Pushf);
+        a.emit(Op::Popf);
+        a.emit(Op::Adc, vmReg(5), vmReg(0));
+        a.emit(Op::Sbb, vmReg(6), vmImm(1));
+        a.emit(Op::Shl, vmReg(5), vmImm(3));
+        a.emit(Op::Sar, vmReg(6), vmImm(2));
+        a.emit(Op::Xchg, vmReg(5), vmMem(0, 16));
+        a.emit(Op::Ret);
+        GrowArray<uint8_t> code;
+        a.finish(code);
+        save("filter_vm", "calls-and-flags", vmSeed(code, block));
+    }
+    for (int kind = 1; kind <= kStandardFilterCount; kind++) {
+        GrowArray<uint8_t> code;
+        standardFilterBytecode(static_cast<StandardFilter>(kind), code);
+        save("filter_vm", ("standard-" + std::to_string(kind)).c_str(), vmSeed(code, block));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds OUTPUT_FOLDER\n");
+        return 2;
+    }
+    outputRoot = argv[1];
+    headerSeeds();
+    ppmSeeds();
+    vmSeeds();
+    return 0;
+}
