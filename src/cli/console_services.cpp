@@ -23,14 +23,6 @@ void ConsoleServices::finishProgress() {
     shownPercent = -1;
 }
 
-const char* ConsoleServices::ownText(int number, const char* catalogueText) {
-    // The module keeps these service-data failures silent (their exit code
-    // tells); on a console they get words.
-    if (number == 1136) return "Unknown method in service data";  // reported without a name
-    if (number == 1137) return "CRC failed in the %s service data";
-    return catalogueText;
-}
-
 void ConsoleServices::appendOutputLine(bool highlight, const char* text) {
     finishProgress();
     std::FILE* stream = highlight ? stderr : stdout;
@@ -130,7 +122,7 @@ char ConsoleServices::askOverwrite(char* name, uint32_t size, uint32_t dosTime) 
     return answer;
 }
 
-const char* ConsoleServices::translateText(int number, const char* catalogueText) {
+const char* ConsoleServices::ownText(int number, const char* catalogueText) {
     if (catalogueText != nullptr && *catalogueText != 0) return catalogueText;
     switch (number) {
     case MsgSeekError: return "Seek error in the file %s";

@@ -14,7 +14,6 @@ public:
     ConsoleServices(bool interactive, bool progress) : interactive(interactive), progress(progress) {}
     ~ConsoleServices() override;
 
-    const char* ownText(int number, const char* catalogueText) override;
     void appendOutputLine(bool highlight, const char* text) override;
     void setProgress(uint64_t total, uint64_t done) override;
     void fatalStopWait() override;
@@ -23,7 +22,7 @@ public:
     char askOverwrite(char* name, uint32_t size, uint32_t dosTime) override;
     // Gives the numbers that the catalogue leaves without text (a seek error,
     // damaged service data) a text, so that ulk never fails without a word.
-    const char* translateText(int number, const char* catalogueText) override;
+    const char* ownText(int number, const char* catalogueText) override;
 
     // Ends a progress bar that is on the screen.
     void finishProgress();

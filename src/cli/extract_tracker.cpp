@@ -41,7 +41,7 @@ void ExtractTracker::finishFolders() {
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
         const wchar_t* nameW = folder->nameW.empty() ? nullptr : folder->nameW.c_str();
         if (folder->unixMode) setUnixMode(folder->name.c_str(), nameW, folder->mode);
-        setFolderTimes(folder->name.c_str(), &folder->mtime, nullptr, nullptr);
+        setFolderTimes(folder->name.c_str(), nameW, &folder->mtime, nullptr, nullptr);
     }
     folders.clear();
 }

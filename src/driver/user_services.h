@@ -8,9 +8,9 @@
 struct UserServices {
     virtual ~UserServices() = default;
 
-    // Words for numbers the catalogue leaves empty (the console names the
-    // service-data failures the module keeps silent); the default keeps the
-    // catalogue's text.
+    // Words for numbers the catalogue leaves empty (the console names the seek
+    // and service-data failures the module keeps silent); the default keeps
+    // the catalogue's text.
     virtual const char* ownText(int number, const char* catalogueText);
     // One line at the end of the message area; highlighted lines are error lines.
     virtual void appendOutputLine(bool highlight, const char* text) = 0;

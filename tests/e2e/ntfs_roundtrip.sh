@@ -59,7 +59,7 @@ for command in t x; do
     [ $command = x ] && destination=(-C bad-x)
     "$ulk" $command bad.ulk "${destination[@]}" >out.txt 2>err.txt; code=$?
     [ $code = 3 ] || fail "ulk $command of a damaged stream: exit $code"
-    grep -q 'CRC failed in the STM service data' err.txt || fail "ulk $command: no CRC line: $(cat err.txt)"
+    grep -q 'CRC failed in the service block STM' err.txt || fail "ulk $command: no CRC line: $(cat err.txt)"
 done
 
 if [ $wine_ok = 1 ]; then
