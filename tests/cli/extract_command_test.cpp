@@ -169,12 +169,13 @@ TEST_F(ExtractCommand, AddReplacesAnArchiveOnlyWhenComplete) {
     const fs::path archive = dir / "set.ulk";
     std::ofstream(archive, std::ios::binary) << "the previous archive";
     std::ofstream(dir / "small.txt") << "small";
-    std::ofstream(dir / std::string(240, 'n')) << "a name too long for the volume";
+    std::ofstream(dir / std::string(200, 'n')) << "a name too long for the volume";
 
     // The second entry's header does not fit a 256-byte volume: the run fails
-    // after the first volume was written.
+    // after the first volume was written. The name stays short enough for a
+    // full Windows path under MAX_PATH, so that ulk.exe can read the input.
     Output failed = ulk({"a", archive.string(), (dir / "small.txt").string(),
-                         (dir / std::string(240, 'n')).string(), "--volume-size", "256", "-m", "store"});
+                         (dir / std::string(200, 'n')).string(), "--volume-size", "256", "-m", "store"});
     EXPECT_EQ(failed.code, 2) << failed.err;
     EXPECT_EQ(slurp(archive), "the previous archive");
     for (const auto& entry : fs::directory_iterator(dir))  // no volume and no temporary
