@@ -45,7 +45,7 @@ bool replaceTail(char* name, size_t at, const char* text) {
     return true;
 }
 
-// Step 1 of the derivation: every volume name carries an extension, and the
+// First in deriving a volume name: every volume name carries an extension, and the
 // module's own "exe" or "sfx" counts as "ulk".
 bool normaliseExtension(char* name, size_t& dot) {
     dot = extensionDot(name);

@@ -73,7 +73,8 @@ bool staysInsideDestination(const ExtractOptions& options, const EntryNames& nam
     return pathStaysInside(rootW, names.workingW);
 }
 
-// Step E1. False when the joined name does not fit its buffer.
+// The destination names of an entry: the destination joined with the
+// archived name. False when the joined name does not fit its buffer.
 bool buildDestinationNames(Extractor& extractor, const ExtractOptions& options, const EntryNames& names) {
     size_t prefix = std::strlen(options.destination);
     if (prefix + std::strlen(names.working) >= kNameCapacity) return false;
@@ -102,7 +103,7 @@ void cannotCreate(const char* name) {
     raiseError(ExitCreate);
 }
 
-// Step F1: a folder entry.
+// A folder entry.
 void extractFolder(Extractor& extractor, const ExtractOptions& options, FileHeader& header,
                    uint32_t storedAttributes) {
     extractor.extractedCount++;
@@ -142,7 +143,7 @@ void extractFolder(Extractor& extractor, const ExtractOptions& options, FileHead
                    options.setAccessTime ? &header.atime : nullptr);
 }
 
-// Step F2.1: the output file, with one retry under a repaired name.
+// The output file, with one retry under a repaired name.
 bool openOutput(Extractor& extractor, const ExtractOptions& options, const FileHeader& header, File& output,
                 bool& replacing) {
     bool declined = false;
