@@ -47,20 +47,20 @@ if begin_case typed-destination start-dialog; then
     same_tree "$payload" "$typed" "typed destination"
 fi
 
-# Cancel while a 250 MB file is being written: user break (255), the partial
+# Cancel while a 500 MB file is being written: user break (255), the partial
 # file deleted. With TempMode the temporary folder goes as well.
 if begin_case cancel start-dialog; then
     big="$work/big"
     mkdir -p "$big"
     printf 'first\n' >"$big/a-first.txt"
-    head -c 250000000 /dev/urandom >"$big/large.bin"
+    head -c 500000000 /dev/urandom >"$big/large.bin"
     build_installer "$work/big.exe" "$big" "" --method store
     start_sfx "$work/dest-cancel" "$work/big.exe"
     if ui -t 30000 wait "$start_caption" >/dev/null; then
         ui click "$start_caption" 1
         # The press follows the status line within the same driver run: a new
         # program under Wine starts slower than a few hundred MB extract.
-        ui -t 30000 press-after-text "$start_caption" 103 "large.bin" 2 200 ||
+        ui -t 30000 press-after-text "$start_caption" 103 "large.bin" 2 ||
             fail "Cancel not pressable during extraction"
         shot cancel-during-extraction "$start_caption" >/dev/null
     else
@@ -88,7 +88,7 @@ TempMode
     done) &
     watcher=$!
     start_sfx "$work" "$work/bigtemp.exe"
-    if ui -t 30000 press-after-text "Temporary" 103 "large.bin" 2 200; then
+    if ui -t 30000 press-after-text "Temporary" 103 "large.bin" 2; then
         wait "$watcher"
         [ -e "$work/saw-temp-folder" ] || fail "no UlkSFX folder in $temp_dir"
     else
