@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "memory_pipe.h"
 #include "driver/crc32.h"
 #include "pack/lz_encoder.h"
-#include "unpack/unpack_io.h"
 #include "unpack/unpacker.h"
 
 namespace {
@@ -52,23 +52,6 @@ std::vector<uint8_t> readFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-struct CountingPipe : UnpackIO {
-    const uint8_t* packed = nullptr;
-    size_t size = 0, at = 0;
-    uint64_t produced = 0;
-    uint32_t check = 0;
-    int readPacked(uint8_t* buffer, int count) override {
-        size_t n = std::min(size_t(count), size - at);
-        std::copy(packed + at, packed + at + n, buffer);
-        at += n;
-        return int(n);
-    }
-    void writeUnpacked(const uint8_t* data, size_t count) override {
-        produced += count;
-        check = crc32Update(check, data, count);  // extraction checks every byte the same way
-    }
-};
-
 // Runs a shell command; returns the processor time of its processes, or -1.
 double runTool(const std::string& command) {
     double start = childCpuSeconds();
@@ -97,7 +80,7 @@ void benchFile(const std::string& path, const std::string& name) {
         double start = cpuSeconds();
         compressLz(data.data(), data.size(), options, packed);
         double packSeconds = cpuSeconds() - start;
-        CountingPipe pipe;
+        MemoryPipe pipe;
         pipe.packed = packed.data();
         pipe.size = packed.size();
         Unpacker unpacker(pipe);

@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "memory_pipe.h"
 #include "driver/crc32.h"
 #include "pack/best_compressor.h"
 #include "pack/filter_compressor.h"
 #include "pack/lz_encoder.h"
 #include "pack/ppm_encoder.h"
-#include "unpack/unpack_io.h"
 #include "unpack/unpacker.h"
 
 namespace {
@@ -53,27 +53,10 @@ long fileSize(const std::string& path) {
     return in ? long(in.tellg()) : -1;
 }
 
-struct CheckingPipe : UnpackIO {
-    const uint8_t* packed = nullptr;
-    size_t size = 0, at = 0;
-    uint64_t produced = 0;
-    uint32_t check = 0;
-    int readPacked(uint8_t* buffer, int count) override {
-        size_t n = std::min(size_t(count), size - at);
-        std::copy(packed + at, packed + at + n, buffer);
-        at += n;
-        return int(n);
-    }
-    void writeUnpacked(const uint8_t* data, size_t count) override {
-        produced += count;
-        check = crc32Update(check, data, count);
-    }
-};
-
 // Unpacks once to check the round trip, then times the best of at least
 // five more runs (more while they take under a second of processor time).
 double unpackSpeed(const GrowArray<uint8_t>& packed, const std::vector<uint8_t>& data, bool& ok) {
-    CheckingPipe pipe;
+    MemoryPipe pipe;
     pipe.packed = packed.data();
     pipe.size = packed.size();
     double best = 1e30, spent = 0;

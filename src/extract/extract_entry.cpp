@@ -32,7 +32,7 @@ bool followVolume(Archive& archive, ExtractOptions& options) {
     return false;
 }
 
-// Steps C5 and C6 (the narrow name is already in the ANSI code page): the
+// The working names of an entry (the narrow name is already in the ANSI code page): the
 // wide name replaces the narrow one when it converts cleanly, and both are
 // stripped of anything that could reach above the destination.
 void buildWorkingNames(const FileHeader& header, EntryNames& names) {
