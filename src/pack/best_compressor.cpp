@@ -121,6 +121,55 @@ void BestCompressor::finish(Kind kind, uint8_t& method, uint8_t& unpackVersion) 
     unpackVersion = 29;
 }
 
+// A streamed entry is coded once, the kind chosen by a trial on its first
+// chunk; the side not chosen follows as in a solid continuation.
+void BestCompressor::beginStream(const uint8_t* head, size_t headSize, uint64_t, bool solidContinue,
+                                 GrowArray<uint8_t>& out, uint8_t& method, uint8_t& unpackVersion) {
+    if (!solidContinue) ppm.resetEscape();
+    if (!solidContinue || !ppmModelValid)
+        ppmChoice = choosePpmParameters(head, headSize, options.ppmBudgetMb, options.ppm);
+    streamKind = trialChoice(head, headSize);
+    streamSolid = solidContinue;
+    if (streamKind == Kind::Ppm) {
+        if (solidContinue) {
+            lz->beginEntry(out, true);
+            lz->endLzBlock();
+        } else {
+            GrowArray<uint8_t> none;
+            lz->beginEntry(none, false);
+            records.reset();
+        }
+        int escape = escapeFor(ppm, options.ppm, head, headSize);
+        ppm.startBlock(out, !solidContinue || !ppmModelValid || !ppm.hasModel(), ppmChoice.order,
+                       ppmChoice.memoryMb, escape);
+        ppmModelValid = true;
+    } else {
+        if (!solidContinue) {
+            records.reset();
+            ppm.resetEscape();
+            ppmModelValid = false;
+        }
+        lz->beginEntry(out, solidContinue);
+    }
+    finish(streamKind, method, unpackVersion);
+}
+
+void BestCompressor::streamData(const uint8_t* data, size_t size) {
+    if (streamKind == Kind::Ppm) {
+        ppm.encodeData(data, size);
+        lz->addForeignData(data, size);
+    } else {
+        lz->encode(data, size);
+    }
+}
+
+void BestCompressor::endStream() {
+    if (streamKind == Kind::Ppm)
+        ppm.endEntry();
+    else
+        lz->finishEntry();
+}
+
 bool BestCompressor::compress(const uint8_t* data, size_t size, bool solidContinue, GrowArray<uint8_t>& out,
                               uint8_t& method, uint8_t& unpackVersion) {
     if (!solidContinue) ppm.resetEscape();

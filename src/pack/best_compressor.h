@@ -55,6 +55,10 @@ public:
 
     bool compress(const uint8_t* data, size_t size, bool solidContinue, GrowArray<uint8_t>& out, uint8_t& method,
                   uint8_t& unpackVersion) override;
+    void beginStream(const uint8_t* head, size_t headSize, uint64_t expectedSize, bool solidContinue,
+                     GrowArray<uint8_t>& out, uint8_t& method, uint8_t& unpackVersion) override;
+    void streamData(const uint8_t* data, size_t size) override;
+    void endStream() override;
     // The larger of the LZ window and the 4 MB that PPM copies may reach.
     uint16_t dictionaryFlags() const override;
 
@@ -79,5 +83,7 @@ private:
     FilterRecordState records;
     bool ppmModelValid = false;  // the PPM encoder's model matches the decoder's
     Kind last = Kind::Lz;
+    Kind streamKind = Kind::Lz;  // of the entry being streamed
+    bool streamSolid = false;
     uint32_t ppmCount = 0, lzCount = 0;
 };

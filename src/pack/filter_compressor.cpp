@@ -92,6 +92,18 @@ FilteringLzCompressor::FilteringLzCompressor(const LzEncoderOptions& options, bo
 
 FilteringLzCompressor::~FilteringLzCompressor() = default;
 
+void FilteringLzCompressor::beginStream(const uint8_t*, size_t, uint64_t, bool solidContinue,
+                                        GrowArray<uint8_t>& out, uint8_t& method, uint8_t& unpackVersion) {
+    method = lzMethodByte(options.level);
+    unpackVersion = 29;
+    if (!solidContinue) records.reset();
+    encoder->beginEntry(out, solidContinue);
+}
+
+void FilteringLzCompressor::streamData(const uint8_t* data, size_t size) { encoder->encode(data, size); }
+
+void FilteringLzCompressor::endStream() { encoder->finishEntry(); }
+
 bool FilteringLzCompressor::compress(const uint8_t* data, size_t size, bool solidContinue, GrowArray<uint8_t>& out,
                                      uint8_t& method, uint8_t& unpackVersion) {
     method = lzMethodByte(options.level);

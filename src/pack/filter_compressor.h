@@ -43,6 +43,10 @@ public:
 
     bool compress(const uint8_t* data, size_t size, bool solidContinue, GrowArray<uint8_t>& out, uint8_t& method,
                   uint8_t& unpackVersion) override;
+    void beginStream(const uint8_t* head, size_t headSize, uint64_t expectedSize, bool solidContinue,
+                     GrowArray<uint8_t>& out, uint8_t& method, uint8_t& unpackVersion) override;
+    void streamData(const uint8_t* data, size_t size) override;
+    void endStream() override;
     uint16_t dictionaryFlags() const override { return lzDictionaryFlags(options.windowSize); }
 
     // Entries coded with filters so far (for reports and tests).

@@ -163,6 +163,24 @@ void compressPpm(const uint8_t* data, size_t size, const PpmEncoderOptions& opti
 
 PpmCompressor::PpmCompressor(const PpmEncoderOptions& options) : options(options) {}
 
+// A streamed entry takes its escape byte from its first chunk.
+void PpmCompressor::beginStream(const uint8_t* head, size_t headSize, uint64_t, bool solidContinue,
+                                GrowArray<uint8_t>& out, uint8_t& method, uint8_t& unpackVersion) {
+    if (!solidContinue) encoder.resetEscape();
+    int escape = -1;
+    if (options.chooseEscape) {
+        uint8_t rare = rarestByte(head, headSize);
+        if (rare != encoder.escapeByte()) escape = rare;
+    }
+    encoder.startBlock(out, !solidContinue || !encoder.hasModel(), options.order, options.memoryMb, escape);
+    method = MethodBest;
+    unpackVersion = 29;
+}
+
+void PpmCompressor::streamData(const uint8_t* data, size_t size) { encoder.encodeData(data, size); }
+
+void PpmCompressor::endStream() { encoder.endEntry(); }
+
 bool PpmCompressor::compress(const uint8_t* data, size_t size, bool solidContinue, GrowArray<uint8_t>& out,
                              uint8_t& method, uint8_t& unpackVersion) {
     if (!solidContinue) encoder.resetEscape();

@@ -83,6 +83,10 @@ public:
     explicit PpmCompressor(const PpmEncoderOptions& options = {});
     bool compress(const uint8_t* data, size_t size, bool solidContinue, GrowArray<uint8_t>& out, uint8_t& method,
                   uint8_t& unpackVersion) override;
+    void beginStream(const uint8_t* head, size_t headSize, uint64_t expectedSize, bool solidContinue,
+                     GrowArray<uint8_t>& out, uint8_t& method, uint8_t& unpackVersion) override;
+    void streamData(const uint8_t* data, size_t size) override;
+    void endStream() override;
     uint16_t dictionaryFlags() const override { return 0x00C0; }  // the decoder's 4 MB window
 
 private:

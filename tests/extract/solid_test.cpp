@@ -21,6 +21,14 @@ struct LzCompressor : EntryCompressor {
         unpackVersion = 29;
         return true;
     }
+    void beginStream(const uint8_t*, size_t, uint64_t, bool solidContinue, GrowArray<uint8_t>& out,
+                     uint8_t& method, uint8_t& unpackVersion) override {
+        encoder.beginEntry(out, solidContinue);
+        method = 0x33;
+        unpackVersion = 29;
+    }
+    void streamData(const uint8_t* data, size_t size) override { encoder.encode(data, size); }
+    void endStream() override { encoder.finishEntry(); }
 };
 
 std::string text(unsigned seed, size_t size) {

@@ -328,6 +328,15 @@ struct ExpandingCompressor : EntryCompressor {
         unpackVersion = 29;
         return true;
     }
+    void beginStream(const uint8_t*, size_t, uint64_t, bool, GrowArray<uint8_t>& target, uint8_t& method,
+                     uint8_t& unpackVersion) override {
+        out = &target;
+        method = 0x33;
+        unpackVersion = 29;
+    }
+    void streamData(const uint8_t* data, size_t size) override { out->append(data, size); }
+    void endStream() override { out->push(0); }
+    GrowArray<uint8_t>* out = nullptr;
 };
 
 }  // namespace
