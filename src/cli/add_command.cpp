@@ -15,6 +15,7 @@
 #include "pack/archive_writer.h"
 #include "pack/best_compressor.h"
 #include "pack/ntfs_extras.h"
+#include "pack/packed_source.h"
 #include "pack/filter_compressor.h"
 #include "pack/ppm_encoder.h"
 #include "platform/file.h"
@@ -44,6 +45,24 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     out.resize(static_cast<size_t>(done));
     return true;
 }
+
+// An input file read a chunk at a time; a read error ends its data (the
+// file layer reports it) and leaves the archive with what could be read.
+struct FileEntryReader : EntryReader {
+    File file;
+    size_t read(uint8_t* buffer, size_t size) override {
+        const int64_t got = file.read(buffer, size);
+        if (got <= 0) {
+            if (got < 0) raiseError(ExitOpen);
+            return 0;
+        }
+        return static_cast<size_t>(got);
+    }
+    bool rewind() override {
+        file.seek(0);
+        return true;
+    }
+};
 
 struct Source {
     std::string path;  // as the system names it, in UTF-8
@@ -181,19 +200,27 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
         recordAttributes(source.path, found, !options.sfxModule.empty(), entry);
         entry.mtime = found.modificationTime;
         entry.precision.mtime = 3;
-        std::vector<uint8_t> data;
-        if (!entry.isDirectory) {
-            if (!readWholeFile(source.path, data)) {
-                raiseError(ExitOpen);
-                leftOut.push_back(source.path);
-                continue;
-            }
-            entry.data = data.data();
-            entry.size = data.size();
+        FileEntryReader reader;
+        if (!entry.isDirectory && !reader.file.open(source.path.c_str(), nullptr)) {
+            reportCannotOpen(source.path.c_str(), lastSystemError());
+            raiseError(ExitOpen);
+            leftOut.push_back(source.path);
+            continue;
         }
         if (!options.quiet) writeLine("Adding %s", source.name.c_str());
-        if (!writer.add(entry)) {
-            printText(stderr, "ulk: the volume size is too small for %s\n", source.name.c_str());
+        bool added;
+        if (entry.isDirectory) {
+            added = writer.add(entry);
+        } else {
+            const uint64_t expectedSize = static_cast<uint64_t>(reader.file.length());
+            CompressingSource packed(reader, compressor.get(), writer.solidContinues(), !options.solid, expectedSize);
+            added = writer.addStream(entry, expectedSize, packed);
+        }
+        if (!added) {
+            if (writer.entryTooLarge())
+                printText(stderr, "ulk: %s grew past 4 GB while it was read\n", source.name.c_str());
+            else
+                printText(stderr, "ulk: the volume size is too small for %s\n", source.name.c_str());
             return ExitFatal;
         }
         NtfsExtras extras;

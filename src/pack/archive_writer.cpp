@@ -11,6 +11,7 @@
 #include "crypt/key_cache.h"
 #include "driver/crc32.h"
 #include "driver/error_accounting.h"
+#include "pack/packed_source.h"
 #include "platform/charset.h"
 
 namespace {
@@ -123,14 +124,8 @@ bool ArchiveWriter::writeBytes(const void* data, size_t size) {
 // Headers after the main header are stored as salt + CBC-encrypted header
 // padded with zeros to 16 bytes when headers are encrypted.
 bool ArchiveWriter::writeHeader(const std::vector<uint8_t>& header) {
-    if (!options.encryptHeaders) return writeBytes(header.data(), header.size());
-    std::vector<uint8_t> sealed(header);
-    sealed.resize((sealed.size() + 15) / 16 * 16, 0);
-    if (!setupEncryptionKey(state->headerEncryptor, options.password.c_str(), state->headerSalt,
-                            options.encryptionVersion >= 36))
-        return false;
-    state->headerEncryptor.encryptInPlace(sealed.data(), static_cast<int64_t>(sealed.size()));
-    return writeBytes(state->headerSalt, kSaltSize) && writeBytes(sealed.data(), sealed.size());
+    const std::vector<uint8_t> sealed = sealedHeader(header);
+    return !sealed.empty() && writeBytes(sealed.data(), sealed.size());
 }
 
 static size_t storedHeaderSize(size_t size, bool encrypted) {
@@ -235,47 +230,36 @@ bool ArchiveWriter::add(const WriterEntry& entry) {
     return addEntry(entry, packed.data(), packed.size(), method, version, dictionary, crc);
 }
 
-bool ArchiveWriter::addEntry(const WriterEntry& entry, const uint8_t* packedData, size_t packedSize, uint8_t method,
-                             uint8_t unpackVersion, uint16_t dictionaryFlags, uint32_t dataCrc) {
-    const bool isFolder = entry.isDirectory && !entry.service;
-    uint16_t flags = dictionaryFlags;
-    if (!entry.service && !isFolder && options.solid && firstFileWritten) flags |= FileSolid;
+namespace {
 
-    // Encryption: a fresh salt per entry, data padded with zeros to 16 bytes.
-    std::vector<uint8_t> encrypted;
+// What every part header of one entry shares, worked out once: the stored
+// name, the flags, the times and the salt.
+struct HeaderPlan {
+    const WriterEntry& entry;
+    StoredName name;
+    uint16_t flags = 0;
+    std::vector<uint8_t> extendedTime;
+    uint32_t attributes = 0;
+    uint8_t method = MethodStored;
+    uint8_t unpackVersion = 29;
     uint8_t salt[kSaltSize] = {};
-    // Service data is encrypted with the entries (a stream's contents are as
-    // private as the file's), except the comment, which the module reads
-    // before any password is known.
-    const bool clearService = entry.service && entry.name == "CMT";
-    if (!options.password.empty() && !isFolder && !clearService) {
-        randomBytes(salt, kSaltSize);
-        AesEncryptor encryptor;
-        if (!setupEncryptionKey(encryptor, options.password.c_str(), salt, unpackVersion >= 36)) return false;
-        encrypted.assign(packedData, packedData + packedSize);
-        encrypted.resize((packedSize + 15) / 16 * 16, 0);
-        encryptor.encryptInPlace(encrypted.data(), static_cast<int64_t>(encrypted.size()));
-        packedData = encrypted.data();
-        packedSize = encrypted.size();
-        flags |= FileEncrypted | FileSalt;
+    uint64_t unpackedSize = 0;
+
+    // flags: the dictionary, solid, encryption and large-size bits.
+    HeaderPlan(const WriterEntry& entry, uint16_t baseFlags, bool large) : entry(entry), name(storeName(entry)) {
+        flags = baseFlags;
+        if (name.unicode) flags |= FileUnicodeName;
+        if (large) flags |= FileLargeSizes;
+        const TimeValue times[4] = {entry.mtime, entry.ctime, entry.atime, entry.archivingTime};
+        if (entry.precision.any()) extendedTime = encodeExtendedTime(times, entry.precision);
+        if (!extendedTime.empty()) flags |= FileExtendedTime;
+        flags = static_cast<uint16_t>((flags | entry.extraFlags) & ~entry.clearFlags);
+        attributes = entry.attributes;
+        if (entry.isDirectory && !entry.service && entry.hostSystem < 3) attributes |= 0x10;
     }
 
-    const StoredName name = storeName(entry);
-    if (name.unicode) flags |= FileUnicodeName;
-    const uint64_t unpackedSize = entry.size;
-    const bool large = entry.largeSizes || unpackedSize > 0xFFFFFFFFu || packedSize > 0xFFFFFFFFu;
-    if (large) flags |= FileLargeSizes;
-    const TimeValue times[4] = {entry.mtime, entry.ctime, entry.atime, entry.archivingTime};
-    const std::vector<uint8_t> extendedTime =
-        entry.precision.any() ? encodeExtendedTime(times, entry.precision) : std::vector<uint8_t>{};
-    if (!extendedTime.empty()) flags |= FileExtendedTime;
-    flags = static_cast<uint16_t>((flags | entry.extraFlags) & ~entry.clearFlags);
-
-    uint32_t attributes = entry.attributes;
-    if (isFolder && entry.hostSystem < 3) attributes |= 0x10;
-
-    // Builds the header of one part: packed bytes of this part and its split flags.
-    auto buildHeader = [&](uint64_t partSize, uint16_t splitFlags, uint32_t crc) {
+    // The header of one part: packed bytes of this part and its split flags.
+    std::vector<uint8_t> build(uint64_t partSize, uint16_t splitFlags, uint32_t crc) const {
         std::vector<uint8_t> header;
         const uint16_t partFlags = static_cast<uint16_t>(flags | splitFlags);
         put2(header, 0);
@@ -304,9 +288,50 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, const uint8_t* packedData
         sealHeader(header, (partFlags & FileOldComment) ? fieldsEnd : header.size(), entry.headerSizeOverride,
                    entry.corruptCheck);
         return header;
-    };
+    }
+};
 
-    const size_t headerOnDisk = storedHeaderSize(buildHeader(0, 0, 0).size(), options.encryptHeaders);
+// Service data is encrypted with the entries (a stream's contents are as
+// private as the file's), except the comment, which the module reads
+// before any password is known.
+bool encrypts(const ArchiveWriterOptions& options, const WriterEntry& entry) {
+    const bool isFolder = entry.isDirectory && !entry.service;
+    const bool clearService = entry.service && entry.name == "CMT";
+    return !options.password.empty() && !isFolder && !clearService;
+}
+
+}  // namespace
+
+bool ArchiveWriter::addEntry(const WriterEntry& entry, const uint8_t* packedData, size_t packedSize, uint8_t method,
+                             uint8_t unpackVersion, uint16_t dictionaryFlags, uint32_t dataCrc) {
+    const bool isFolder = entry.isDirectory && !entry.service;
+    uint16_t flags = dictionaryFlags;
+    if (!entry.service && !isFolder && options.solid && firstFileWritten) flags |= FileSolid;
+
+    // Encryption: a fresh salt per entry, data padded with zeros to 16 bytes.
+    std::vector<uint8_t> encrypted;
+    uint8_t salt[kSaltSize] = {};
+    if (encrypts(options, entry)) {
+        randomBytes(salt, kSaltSize);
+        AesEncryptor encryptor;
+        if (!setupEncryptionKey(encryptor, options.password.c_str(), salt, unpackVersion >= 36)) return false;
+        encrypted.assign(packedData, packedData + packedSize);
+        encrypted.resize((packedSize + 15) / 16 * 16, 0);
+        encryptor.encryptInPlace(encrypted.data(), static_cast<int64_t>(encrypted.size()));
+        packedData = encrypted.data();
+        packedSize = encrypted.size();
+        flags |= FileEncrypted | FileSalt;
+    }
+
+    const uint64_t unpackedSize = entry.size;
+    const bool large = entry.largeSizes || unpackedSize > 0xFFFFFFFFu || packedSize > 0xFFFFFFFFu;
+    HeaderPlan plan(entry, flags, large);
+    std::memcpy(plan.salt, salt, kSaltSize);
+    plan.method = method;
+    plan.unpackVersion = unpackVersion;
+    plan.unpackedSize = unpackedSize;
+
+    const size_t headerOnDisk = storedHeaderSize(plan.build(0, 0, 0).size(), options.encryptHeaders);
     uint64_t offset = 0;
     uint16_t splitBefore = 0;
     for (;;) {
@@ -317,9 +342,8 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, const uint8_t* packedData
             const uint64_t used = volumeWritten + headerOnDisk + kEndReserve;
             const uint64_t room = used < options.volumeSize ? options.volumeSize - used : 0;
             if (used + left > options.volumeSize) {
-                const bool freshVolume = volumeWritten <= options.prefix.size() + kMarkerSize + kMainHeaderSize + 1;
                 if (entry.storeWhole || room == 0) {
-                    if (!freshVolume) {
+                    if (!freshVolume()) {
                         if (!nextVolume()) return false;
                         continue;
                     }
@@ -332,7 +356,7 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, const uint8_t* packedData
             }
         }
         const uint32_t crc = splitAfter ? crc32Of(packedData + offset, static_cast<size_t>(part)) : dataCrc;
-        if (!writeHeader(buildHeader(part, static_cast<uint16_t>(splitBefore | splitAfter), crc))) return false;
+        if (!writeHeader(plan.build(part, static_cast<uint16_t>(splitBefore | splitAfter), crc))) return false;
         if (part > 0 && !writeBytes(packedData + offset, static_cast<size_t>(part))) return false;
         offset += part;
         if (!splitAfter) break;
@@ -341,6 +365,186 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, const uint8_t* packedData
     }
     if (!entry.service && !isFolder) firstFileWritten = true;
     return true;
+}
+
+bool ArchiveWriter::freshVolume() const {
+    return volumeWritten <= options.prefix.size() + kMarkerSize + kMainHeaderSize + 1;
+}
+
+// The bytes a header takes on disk, encrypted when headers are.
+std::vector<uint8_t> ArchiveWriter::sealedHeader(const std::vector<uint8_t>& header) {
+    if (!options.encryptHeaders) return header;
+    std::vector<uint8_t> sealed(state->headerSalt, state->headerSalt + kSaltSize);
+    sealed.insert(sealed.end(), header.begin(), header.end());
+    sealed.resize(kSaltSize + (header.size() + 15) / 16 * 16, 0);
+    if (!setupEncryptionKey(state->headerEncryptor, options.password.c_str(), state->headerSalt,
+                            options.encryptionVersion >= 36))
+        return {};
+    state->headerEncryptor.encryptInPlace(sealed.data() + kSaltSize, static_cast<int64_t>(sealed.size() - kSaltSize));
+    return sealed;
+}
+
+// A streamed entry: every part header goes out as a placeholder of its final
+// size and is written again once its part, and for the unpacked size and the
+// data CRC the whole entry, is known.
+struct ArchiveWriter::StreamedEntry {
+    struct Part {
+        unsigned volume;
+        uint64_t offset;  // of the header in its volume
+        uint64_t size = 0;
+        uint32_t crc = 0xFFFFFFFFu;  // running CRC of the part's packed bytes
+    };
+    HeaderPlan plan;
+    std::vector<Part> parts;
+    size_t headerOnDisk = 0;
+    bool encrypt = false;
+    AesEncryptor encryptor;
+    uint8_t pending[16] = {};  // packed bytes waiting for a whole cipher block
+    size_t pendingSize = 0;
+    uint64_t packedBefore = 0;  // packed bytes before encryption
+
+    StreamedEntry(const WriterEntry& entry, uint16_t flags, bool large) : plan(entry, flags, large) {}
+};
+
+bool ArchiveWriter::startPart(StreamedEntry& streamed, uint16_t splitBefore) {
+    if (options.volumeSize > 0 && volumeWritten + streamed.headerOnDisk + kEndReserve >= options.volumeSize) {
+        // Not even an empty volume takes this header and some data.
+        if (freshVolume()) return false;
+        if (!nextVolume()) return false;
+    }
+    streamed.parts.push_back({volumeIndex, volumeWritten});
+    return writeHeader(streamed.plan.build(0, splitBefore, 0));
+}
+
+bool ArchiveWriter::patchPart(StreamedEntry& streamed, size_t index, uint32_t dataCrc) {
+    const StreamedEntry::Part& part = streamed.parts[index];
+    uint16_t split = 0;
+    if (index > 0) split |= FileSplitBefore;
+    if (index + 1 < streamed.parts.size()) split |= FileSplitAfter;
+    const uint32_t crc = (split & FileSplitAfter) ? ~part.crc : dataCrc;
+    const std::vector<uint8_t> sealed = sealedHeader(streamed.plan.build(part.size, split, crc));
+    return !sealed.empty() && sink.patch(part.volume, part.offset, sealed.data(), sealed.size());
+}
+
+// Packed bytes of a streamed entry, after encryption: into the current part
+// while its volume has room, then on in a new part in the next volume.
+bool ArchiveWriter::writePartData(StreamedEntry& streamed, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        size_t n = size;
+        if (options.volumeSize > 0) {
+            const uint64_t used = volumeWritten + kEndReserve;
+            const uint64_t room = used < options.volumeSize ? options.volumeSize - used : 0;
+            if (room == 0) {
+                if (!nextVolume() || !startPart(streamed, FileSplitBefore)) return false;
+                continue;
+            }
+            if (room < n) n = static_cast<size_t>(room);
+        }
+        StreamedEntry::Part& part = streamed.parts.back();
+        part.crc = crc32Update(part.crc, data, n);
+        part.size += n;
+        if (!writeBytes(data, n)) return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool ArchiveWriter::writePacked(StreamedEntry& streamed, const uint8_t* data, size_t size) {
+    streamed.packedBefore += size;
+    if (!streamed.encrypt) return writePartData(streamed, data, size);
+    uint8_t buffer[64 * 1024];
+    while (size > 0) {
+        // Whole cipher blocks only; the rest waits for more bytes or the end.
+        size_t n = streamed.pendingSize;
+        std::memcpy(buffer, streamed.pending, n);
+        const size_t take = std::min(size, sizeof buffer - n);
+        std::memcpy(buffer + n, data, take);
+        n += take;
+        data += take;
+        size -= take;
+        const size_t whole = n / 16 * 16;
+        streamed.pendingSize = n - whole;
+        std::memcpy(streamed.pending, buffer + whole, streamed.pendingSize);
+        streamed.encryptor.encryptInPlace(buffer, static_cast<int64_t>(whole));
+        if (!writePartData(streamed, buffer, whole)) return false;
+    }
+    return true;
+}
+
+bool ArchiveWriter::addStream(const WriterEntry& entry, uint64_t expectedSize, PackedSource& source) {
+    const bool isFolder = entry.isDirectory && !entry.service;
+    if (isFolder) return add(entry);
+    const unsigned startVolume = volumeIndex;
+    const uint64_t startOffset = volumeWritten;
+    for (bool restarted = false;; restarted = true) {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        bool last = false;
+        source.next(data, size, last);
+        const PackedResult* result = &source.result();
+        if (last) {
+            // The whole entry came in one piece: the writer's usual path.
+            WriterEntry whole = entry;
+            whole.size = static_cast<size_t>(result->unpackedSize);
+            return addEntry(whole, data, size, result->method, result->unpackVersion, result->dictionaryFlags,
+                            result->dataCrc);
+        }
+
+        uint16_t flags = 0;
+        if (!entry.service && options.solid && firstFileWritten) flags |= FileSolid;
+        // Sizes stop at 4 GB without the large fields; the margin covers
+        // coded data a little larger than its input and a file that grows.
+        const bool large = entry.largeSizes || expectedSize >= 0xF0000000u;
+        StreamedEntry streamed(entry, flags, large);
+        if (encrypts(options, entry)) {
+            // The unpack version, which the key depends on, is known from the first piece on.
+            randomBytes(streamed.plan.salt, kSaltSize);
+            if (!setupEncryptionKey(streamed.encryptor, options.password.c_str(), streamed.plan.salt,
+                                    result->unpackVersion >= 36))
+                return false;
+            streamed.plan.flags |= FileEncrypted | FileSalt;
+            streamed.encrypt = true;
+        }
+        streamed.headerOnDisk = storedHeaderSize(streamed.plan.build(0, 0, 0).size(), options.encryptHeaders);
+        if (!startPart(streamed, 0)) return false;
+        for (;;) {
+            if (size > 0 && !writePacked(streamed, data, size)) return false;
+            if (last) break;
+            source.next(data, size, last);
+        }
+        result = &source.result();
+        if (streamed.pendingSize > 0) {
+            uint8_t block[16] = {};
+            std::memcpy(block, streamed.pending, streamed.pendingSize);
+            streamed.encryptor.encryptInPlace(block, 16);
+            streamed.pendingSize = 0;
+            if (!writePartData(streamed, block, 16)) return false;
+        }
+        if (!restarted && !options.solid && result->method != MethodStored &&
+            streamed.packedBefore >= result->unpackedSize && source.restartStored()) {
+            // Coding made it no smaller: the entry goes out stored instead.
+            if (!sink.rewind(startVolume, startOffset)) return false;
+            volumeIndex = startVolume;
+            volumeWritten = startOffset;
+            continue;
+        }
+        bool fits = large || result->unpackedSize <= 0xFFFFFFFFu;
+        for (const StreamedEntry::Part& part : streamed.parts) fits = fits && part.size <= 0xFFFFFFFFu;
+        if (!fits) {
+            tooLarge = true;
+            return false;
+        }
+        streamed.plan.method = result->method;
+        streamed.plan.unpackVersion = result->unpackVersion;
+        streamed.plan.unpackedSize = result->unpackedSize;
+        streamed.plan.flags = static_cast<uint16_t>((streamed.plan.flags & ~FileDictionaryMask) |
+                                                    (result->dictionaryFlags & FileDictionaryMask));
+        for (size_t i = 0; i < streamed.parts.size(); i++)
+            if (!patchPart(streamed, i, result->dataCrc)) return false;
+        if (!entry.service) firstFileWritten = true;
+        return true;
+    }
 }
 
 bool ArchiveWriter::addRawBlock(uint8_t type, uint16_t flags, const std::vector<uint8_t>& body,

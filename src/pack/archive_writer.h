@@ -24,6 +24,12 @@ struct VolumeSink {
     virtual bool closeVolume() = 0;
     // The archive is complete: the volumes become visible under their names.
     virtual bool commit() { return true; }
+    // Writes bytes again at an offset of a volume already written (a header
+    // whose sizes are known only after its data).
+    virtual bool patch(unsigned volume, uint64_t offset, const void* data, size_t size) = 0;
+    // Drops everything from an offset of a volume on, later volumes included;
+    // writing goes on there.
+    virtual bool rewind(unsigned volume, uint64_t offset) = 0;
 };
 
 // Collects every volume in memory (tests).
@@ -32,6 +38,8 @@ struct MemorySink : VolumeSink {
     bool openVolume(unsigned) override;
     bool write(const void* data, size_t size) override;
     bool closeVolume() override { return true; }
+    bool patch(unsigned volume, uint64_t offset, const void* data, size_t size) override;
+    bool rewind(unsigned volume, uint64_t offset) override;
 };
 
 // Writes the archive as a file, or as volume files named after the given
@@ -48,6 +56,8 @@ struct FileSink : VolumeSink {
     bool write(const void* data, size_t size) override;
     bool closeVolume() override;
     bool commit() override;
+    bool patch(unsigned volume, uint64_t offset, const void* data, size_t size) override;
+    bool rewind(unsigned volume, uint64_t offset) override;
     std::vector<std::string> written;  // names of the files made
     std::string name;
     bool volumes;
@@ -144,6 +154,13 @@ public:
     // Opens the first volume and writes prefix, marker, main header and the comment.
     bool begin();
     bool add(const WriterEntry& entry);
+    // An entry whose data comes from source, a piece at a time; entry.data
+    // and entry.size are not used. expectedSize (the file's size when it was
+    // found) decides whether the headers carry the large-size fields.
+    bool addStream(const WriterEntry& entry, uint64_t expectedSize, struct PackedSource& source);
+    // The last add failed because the entry outgrew the 4 GB the header
+    // could state without the large-size fields (its file grew meanwhile).
+    bool entryTooLarge() const { return tooLarge; }
     // A block of any type: head with the given type and flags, then body; with
     // flag 0x8000 the body should start with the 4-byte data size and data
     // follows the header.
@@ -153,11 +170,20 @@ public:
     bool addRawBytes(const std::vector<uint8_t>& bytes);
     bool finish();
 
+    // The next file entry continues a solid run.
+    bool solidContinues() const { return options.solid && firstFileWritten; }
     unsigned volumeCount() const { return volumeIndex + 1; }
 
 private:
     struct State;
+    struct StreamedEntry;
     bool writeMainHeader();
+    std::vector<uint8_t> sealedHeader(const std::vector<uint8_t>& header);
+    bool freshVolume() const;
+    bool startPart(StreamedEntry& streamed, uint16_t splitBefore);
+    bool patchPart(StreamedEntry& streamed, size_t index, uint32_t dataCrc);
+    bool writePartData(StreamedEntry& streamed, const uint8_t* data, size_t size);
+    bool writePacked(StreamedEntry& streamed, const uint8_t* data, size_t size);
     bool writeHeader(const std::vector<uint8_t>& header);
     bool writeBytes(const void* data, size_t size);
     bool nextVolume();
@@ -170,6 +196,7 @@ private:
     unsigned volumeIndex = 0;
     uint64_t volumeWritten = 0;
     bool firstFileWritten = false;
+    bool tooLarge = false;
     State* state = nullptr;
 };
 

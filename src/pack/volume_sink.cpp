@@ -19,6 +19,19 @@ bool MemorySink::write(const void* data, size_t size) {
     return true;
 }
 
+bool MemorySink::patch(unsigned volume, uint64_t offset, const void* data, size_t size) {
+    if (volume >= volumes.size() || offset + size > volumes[volume].size()) return false;
+    std::memcpy(volumes[volume].data() + offset, data, size);
+    return true;
+}
+
+bool MemorySink::rewind(unsigned volume, uint64_t offset) {
+    if (volume >= volumes.size() || offset > volumes[volume].size()) return false;
+    volumes.resize(volume + 1);
+    volumes[volume].resize(static_cast<size_t>(offset));
+    return true;
+}
+
 namespace {
 // The position of the extension's dot in the name part, or npos.
 size_t extensionDot(const std::string& name) {
@@ -106,5 +119,33 @@ bool FileSink::commit() {
     }
     for (File* volume : files) delete volume;
     files.clear();
+    return true;
+}
+
+bool FileSink::patch(unsigned volume, uint64_t offset, const void* data, size_t size) {
+    if (volume >= files.size()) return false;
+    File* target = files[volume];
+    const int64_t end = target->tell();
+    target->seek(static_cast<int64_t>(offset));
+    target->write(data, size);
+    target->seek(end);
+    return true;
+}
+
+bool FileSink::rewind(unsigned volume, uint64_t offset) {
+    if (volume >= files.size()) return false;
+    while (files.size() > volume + 1) {
+        File* dropped = files.back();
+        dropped->close();
+        removeFile(temporaries.back().c_str(), nullptr);
+        delete dropped;
+        files.pop_back();
+        temporaries.pop_back();
+        written.pop_back();
+    }
+    file = files[volume];
+    file->seek(static_cast<int64_t>(offset));
+    file->setLength(static_cast<int64_t>(offset));
+    file->seek(static_cast<int64_t>(offset));
     return true;
 }
