@@ -10,6 +10,7 @@
 #include "cli/add_progress.h"
 #include "cli/console_services.h"
 #include "cli/messages_command.h"
+#include "cli/source_date.h"
 #include "cli/ulk_options.h"
 #include "driver/error_accounting.h"
 #include "cli/archive_reports.h"
@@ -201,6 +202,7 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
     const InputTotals totals = totalsOf(sources);
     AddProgress progress(stdoutIsTerminal() && !options.quiet, totals.bytes, totals.files, userServices());
     ServicesInFront progressLines(progress);
+    const TimeValue latest = localTimeOfEpoch(options.sourceDateEpoch.value_or(0));
     for (const Source& source : sources) {
         FoundEntry found;
         if (!findOne(source.path.c_str(), nullptr, found)) {
@@ -216,6 +218,7 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
         recordAttributes(source.path, found, !options.sfxModule.empty(), entry);
         entry.mtime = found.modificationTime;
         entry.precision.mtime = 3;
+        if (options.sourceDateEpoch) clampEntryTimes(entry, latest);
         std::vector<uint8_t> data;
         if (!entry.isDirectory) {
             if (!readWholeFile(source.path, data)) {
