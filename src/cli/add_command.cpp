@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/add_progress.h"
 #include "cli/console_services.h"
 #include "cli/messages_command.h"
+#include "cli/source_date.h"
 #include "cli/ulk_options.h"
 #include "driver/error_accounting.h"
 #include "cli/archive_reports.h"
@@ -49,17 +51,27 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
 // An input file read a chunk at a time; a read error ends its data (the
 // file layer reports it) and leaves the archive with what could be read.
 struct FileEntryReader : EntryReader {
+    explicit FileEntryReader(AddProgress& progress) : progress(progress) {}
     File file;
+    AddProgress& progress;
+    uint64_t readSoFar = 0;  // a second read after rewinding counts once
+    uint64_t counted = 0;
     size_t read(uint8_t* buffer, size_t size) override {
         const int64_t got = file.read(buffer, size);
         if (got <= 0) {
             if (got < 0) raiseError(ExitOpen);
             return 0;
         }
+        readSoFar += static_cast<uint64_t>(got);
+        if (readSoFar > counted) {
+            progress.addBytes(readSoFar - counted);
+            counted = readSoFar;
+        }
         return static_cast<size_t>(got);
     }
     bool rewind() override {
         file.seek(0);
+        readSoFar = 0;
         return true;
     }
 };
@@ -67,6 +79,8 @@ struct FileEntryReader : EntryReader {
 struct Source {
     std::string path;  // as the system names it, in UTF-8
     std::string name;  // in the archive, UTF-8 with "/"
+    bool folder = false;
+    uint64_t size = 0;  // as listed; the file may grow or shrink before it is read
 };
 
 // Paths travel as UTF-8 inside ulk, also on Windows, where a path made from
@@ -79,9 +93,11 @@ std::string utf8Of(const fs::path& path) {
 
 // A path and, for a folder, everything below it in name order.
 void collect(const fs::path& path, const std::string& name, std::vector<Source>& sources) {
-    sources.push_back({utf8Of(path), name});
     std::error_code error;
-    if (!fs::is_directory(path, error)) return;
+    const bool folder = fs::is_directory(path, error);
+    const uintmax_t size = folder ? 0 : fs::file_size(path, error);
+    sources.push_back({utf8Of(path), name, folder, error || folder ? 0 : uint64_t(size)});
+    if (!folder) return;
     std::vector<fs::path> children;
     for (const auto& child : fs::directory_iterator(path, error)) children.push_back(child.path());
     std::sort(children.begin(), children.end());
@@ -89,6 +105,32 @@ void collect(const fs::path& path, const std::string& name, std::vector<Source>&
         collect(child, name + "/" + utf8Of(child.filename()), sources);
     }
 }
+
+// What the progress bar counts down: the bytes and the files (not folders) to read.
+struct InputTotals {
+    uint64_t bytes = 0, files = 0;
+};
+InputTotals totalsOf(const std::vector<Source>& sources) {
+    InputTotals totals;
+    for (const Source& source : sources) {
+        if (source.folder) continue;
+        totals.bytes += source.size;
+        totals.files++;
+    }
+    return totals;
+}
+
+// The bar's services stand in front of the console's for one run of adding.
+class ServicesInFront {
+public:
+    explicit ServicesInFront(UserServices& services) : behind(userServices()) { setUserServices(&services); }
+    ~ServicesInFront() { setUserServices(&behind); }
+    ServicesInFront(const ServicesInFront&) = delete;
+    ServicesInFront& operator=(const ServicesInFront&) = delete;
+
+private:
+    UserServices& behind;
+};
 
 std::unique_ptr<EntryCompressor> makeCompressor(const AddOptions& options) {
     if (options.method == "store") return std::make_unique<StoreCompressor>();
@@ -186,12 +228,17 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
     FileSink sink(options.archive, options.volumeSize > 0, options.oldVolumeNames);
     ArchiveWriter writer(sink, std::move(writerOptions));
     if (!writer.begin()) return ExitCreate;
+    const InputTotals totals = totalsOf(sources);
+    AddProgress progress(stdoutIsTerminal() && !options.quiet, totals.bytes, totals.files, userServices());
+    ServicesInFront progressLines(progress);
+    const TimeValue latest = localTimeOfEpoch(options.sourceDateEpoch.value_or(0));
     for (const Source& source : sources) {
         FoundEntry found;
         if (!findOne(source.path.c_str(), nullptr, found)) {
             reportCannotOpen(source.path.c_str(), lastSystemError());
             raiseError(ExitOpen);
             leftOut.push_back(source.path);
+            if (!source.folder) progress.fileDone();
             continue;
         }
         WriterEntry entry;
@@ -200,11 +247,13 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
         recordAttributes(source.path, found, !options.sfxModule.empty(), entry);
         entry.mtime = found.modificationTime;
         entry.precision.mtime = 3;
-        FileEntryReader reader;
+        if (options.sourceDateEpoch) clampEntryTimes(entry, latest);
+        FileEntryReader reader(progress);
         if (!entry.isDirectory && !reader.file.open(source.path.c_str(), nullptr)) {
             reportCannotOpen(source.path.c_str(), lastSystemError());
             raiseError(ExitOpen);
             leftOut.push_back(source.path);
+            progress.fileDone();
             continue;
         }
         if (!options.quiet) writeLine("Adding %s", source.name.c_str());
@@ -215,22 +264,26 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
             const uint64_t expectedSize = static_cast<uint64_t>(reader.file.length());
             CompressingSource packed(reader, compressor.get(), writer.solidContinues(), !options.solid, expectedSize);
             added = writer.addStream(entry, expectedSize, packed);
+            progress.fileDone();
         }
         if (!added) {
             if (writer.entryTooLarge())
-                printText(stderr, "ulk: %s grew past 4 GB while it was read\n", source.name.c_str());
+                progress.printLine(("ulk: " + source.name + " grew past 4 GB while it was read").c_str(), true);
             else
-                printText(stderr, "ulk: the volume size is too small for %s\n", source.name.c_str());
+                progress.printLine(("ulk: the volume size is too small for " + source.name).c_str(), true);
             return ExitFatal;
         }
         NtfsExtras extras;
         if (!collectExtras(options, source, extras)) {
             raiseError(ExitOpen);
         } else if (!extras.empty() && !addNtfsExtras(writer, extras)) {
-            printText(stderr, "ulk: the security data or streams of %s cannot be stored\n", source.name.c_str());
+            progress.printLine(("ulk: the security data or streams of " + source.name + " cannot be stored").c_str(),
+                               true);
             raiseError(ExitWarning);
         }
+        if (!entry.isDirectory) progress.fileDone();
     }
+    progress.finish();
     written = writer.finish();
     return written ? exitCode() : ExitWrite;
 }

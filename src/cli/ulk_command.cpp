@@ -1,8 +1,10 @@
 #include "cli/ulk_command.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 
 #include "cli/messages_command.h"
+#include "cli/source_date.h"
 #include "cli/ulk_options.h"
 #include "driver/exit_codes.h"
 #include "platform/terminal.h"
@@ -127,6 +129,15 @@ int runUlkCommand(int argc, char** argv) {
             printText(stderr, "ulk: bad --volume-size %s\n", volumeSize.c_str());
             return ExitFatal;
         }
+    }
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+        uint64_t seconds = 0;
+        if (!parseSourceDateEpoch(epoch, seconds)) {
+            printText(stderr, "ulk: SOURCE_DATE_EPOCH must be whole seconds since 1970 in decimal digits, not \"%s\"\n",
+                      epoch);
+            return ExitFatal;
+        }
+        add.sourceDateEpoch = seconds;
     }
     if (add.encryptHeaders && add.password.empty()) {
         printText(stderr, "ulk: --encrypt-headers needs a password (-p)\n");

@@ -1,6 +1,7 @@
 #pragma once
 // Options of the ulk commands, filled by the argument parser.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct AddOptions {
     std::vector<std::string> testStreams;
     std::vector<std::string> testSecurity;
     std::string messagesFile;  // translation file for the installer's message block
+    // SOURCE_DATE_EPOCH when set: no stored time is later than this second.
+    std::optional<uint64_t> sourceDateEpoch;
 };
 
 struct ScriptCheckOptions {

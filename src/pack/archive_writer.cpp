@@ -111,7 +111,9 @@ struct ArchiveWriter::State {
 
 ArchiveWriter::ArchiveWriter(VolumeSink& sink, ArchiveWriterOptions options)
     : sink(sink), options(std::move(options)), state(new State) {
-    randomBytes(state->headerSalt, kSaltSize);
+    // Randomness only where a password asks for it: without one, the same
+    // entries give the same bytes.
+    if (this->options.encryptHeaders) randomBytes(state->headerSalt, kSaltSize);
 }
 
 ArchiveWriter::~ArchiveWriter() { delete state; }

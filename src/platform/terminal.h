@@ -7,6 +7,10 @@
 bool stdinIsTerminal();
 bool stdoutIsTerminal();
 bool stderrIsTerminal();
+// Columns of the terminal on stdout: COLUMNS when it holds a plausible
+// number (the user's word, and what tests set), else what the terminal
+// reports, else 80.
+int terminalColumns();
 // Reads one line from standard input into buffer (size bytes, always
 // terminated, the line end removed). With hidden, typed characters are not
 // echoed. False at the end of input.

@@ -59,6 +59,28 @@ TEST(TimeValue, DosDateTime) {
     EXPECT_FALSE(TimeValue().isSet());
 }
 
+// A file from 1970 (as build systems stamp them) must not come back from the
+// packed field as 2098.
+TEST(TimeValue, DosDateTimeOutsideItsYearsTakesTheNearestEnd) {
+    struct Case {
+        uint32_t year;
+        uint32_t expected;
+    } cases[] = {
+        {1970, 0x00210000},   // 1980-01-01 00:00:00
+        {1979, 0x00210000},
+        {2108, 0xFF9FBF7D},   // 2107-12-31 23:59:58
+        {9999, 0xFF9FBF7D},
+    };
+    for (const Case& c : cases) {
+        TimeValue time;
+        time.year = c.year;
+        time.month = 6;
+        time.day = 15;
+        time.hour = 12;
+        EXPECT_EQ(time.toDosTime(), c.expected) << c.year;
+    }
+}
+
 TEST(TimeValue, FileTimeRoundTrip) {
     // 2009-07-15 and 1999-01-31 in 100 ns units since 1601, with odd fractions.
     for (uint64_t fileTime : {128920032001234567ull, 125596584009999999ull, 132000000000000001ull}) {
