@@ -1,6 +1,8 @@
 // ulk a: builds an archive (or a self-extracting installer) from files and
 // folders with the container writer and the chosen compressor.
 #include <algorithm>
+#include <deque>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "pack/best_compressor.h"
 #include "pack/ntfs_extras.h"
 #include "pack/packed_source.h"
+#include "pack/parallel_packer.h"
 #include "pack/filter_compressor.h"
 #include "pack/ppm_encoder.h"
 #include "platform/file.h"
@@ -56,10 +59,11 @@ struct FileEntryReader : EntryReader {
     AddProgress& progress;
     uint64_t readSoFar = 0;  // a second read after rewinding counts once
     uint64_t counted = 0;
+    bool failed = false;
     size_t read(uint8_t* buffer, size_t size) override {
         const int64_t got = file.read(buffer, size);
         if (got <= 0) {
-            if (got < 0) raiseError(ExitOpen);
+            failed = failed || got < 0;  // raised by the writer's thread, which may not be this one
             return 0;
         }
         readSoFar += static_cast<uint64_t>(got);
@@ -191,6 +195,50 @@ bool collectExtras(const AddOptions& options, const Source& source, NtfsExtras& 
 }
 
 
+// One source on its way into the archive: its header fields and, for a
+// file, the open input.
+struct Prepared {
+    const Source* source = nullptr;
+    WriterEntry entry;
+    std::unique_ptr<FileEntryReader> reader;
+    uint64_t expectedSize = 0;
+    bool skipped = false;  // could not be found or opened (reported)
+};
+
+Prepared prepare(const Source& source, const AddOptions& options, const TimeValue& latest,
+                 std::vector<std::string>& leftOut, AddProgress& progress) {
+    Prepared item;
+    item.source = &source;
+    FoundEntry found;
+    if (!findOne(source.path.c_str(), nullptr, found)) {
+        reportCannotOpen(source.path.c_str(), lastSystemError());
+        raiseError(ExitOpen);
+        leftOut.push_back(source.path);
+        if (!source.folder) progress.fileDone();
+        item.skipped = true;
+        return item;
+    }
+    WriterEntry& entry = item.entry;
+    entry.name = source.name;
+    entry.isDirectory = found.isFolder;
+    recordAttributes(source.path, found, !options.sfxModule.empty(), entry);
+    entry.mtime = found.modificationTime;
+    entry.precision.mtime = 3;
+    if (options.sourceDateEpoch) clampEntryTimes(entry, latest);
+    if (entry.isDirectory) return item;
+    item.reader = std::make_unique<FileEntryReader>(progress);
+    if (!item.reader->file.open(source.path.c_str(), nullptr)) {
+        reportCannotOpen(source.path.c_str(), lastSystemError());
+        raiseError(ExitOpen);
+        leftOut.push_back(source.path);
+        progress.fileDone();
+        item.skipped = true;
+        return item;
+    }
+    item.expectedSize = static_cast<uint64_t>(item.reader->file.length());
+    return item;
+}
+
 int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& written) {
     std::vector<Source> sources;
     for (const std::string& argument : options.paths) {
@@ -232,40 +280,40 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
     AddProgress progress(stdoutIsTerminal() && !options.quiet, totals.bytes, totals.files, userServices());
     ServicesInFront progressLines(progress);
     const TimeValue latest = localTimeOfEpoch(options.sourceDateEpoch.value_or(0));
-    for (const Source& source : sources) {
-        FoundEntry found;
-        if (!findOne(source.path.c_str(), nullptr, found)) {
-            reportCannotOpen(source.path.c_str(), lastSystemError());
-            raiseError(ExitOpen);
-            leftOut.push_back(source.path);
-            if (!source.folder) progress.fileDone();
-            continue;
+    // Entries are looked up and their files opened here, a window ahead of
+    // the writer when other threads code them.
+    const unsigned jobs = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    std::deque<Prepared> ahead;
+    std::unique_ptr<ParallelPacker> packer;
+    if (jobs > 1 && !options.solid)
+        packer = std::make_unique<ParallelPacker>(jobs, [&options] { return makeCompressor(options); });
+    const size_t window = packer ? packer->window() : 1;
+    size_t nextSource = 0;
+    for (;;) {
+        while (nextSource < sources.size() && ahead.size() < window) {
+            ahead.push_back(prepare(sources[nextSource++], options, latest, leftOut, progress));
+            Prepared& item = ahead.back();
+            if (packer && item.reader) packer->submit(*item.reader, item.expectedSize);
         }
-        WriterEntry entry;
-        entry.name = source.name;
-        entry.isDirectory = found.isFolder;
-        recordAttributes(source.path, found, !options.sfxModule.empty(), entry);
-        entry.mtime = found.modificationTime;
-        entry.precision.mtime = 3;
-        if (options.sourceDateEpoch) clampEntryTimes(entry, latest);
-        FileEntryReader reader(progress);
-        if (!entry.isDirectory && !reader.file.open(source.path.c_str(), nullptr)) {
-            reportCannotOpen(source.path.c_str(), lastSystemError());
-            raiseError(ExitOpen);
-            leftOut.push_back(source.path);
-            progress.fileDone();
-            continue;
-        }
+        if (ahead.empty()) break;
+        Prepared item = std::move(ahead.front());
+        ahead.pop_front();
+        if (item.skipped) continue;
+        const Source& source = *item.source;
+        WriterEntry& entry = item.entry;
         if (!options.quiet) writeLine("Adding %s", source.name.c_str());
         bool added;
         if (entry.isDirectory) {
             added = writer.add(entry);
+        } else if (packer) {
+            added = writer.addStream(entry, item.expectedSize, packer->front());
+            packer->releaseFront();
         } else {
-            const uint64_t expectedSize = static_cast<uint64_t>(reader.file.length());
-            CompressingSource packed(reader, compressor.get(), writer.solidContinues(), !options.solid, expectedSize);
-            added = writer.addStream(entry, expectedSize, packed);
-            progress.fileDone();
+            CompressingSource packed(*item.reader, compressor.get(), writer.solidContinues(), !options.solid,
+                                     item.expectedSize);
+            added = writer.addStream(entry, item.expectedSize, packed);
         }
+        if (item.reader && item.reader->failed) raiseError(ExitOpen);
         if (!added) {
             if (writer.entryTooLarge())
                 progress.printLine(("ulk: " + source.name + " grew past 4 GB while it was read").c_str(), true);

@@ -89,6 +89,9 @@ int runUlkCommand(int argc, char** argv) {
     a->add_option("--comment-file", add.commentFile, "Archive comment (the installer script)");
     a->add_option("--sfx", add.sfxModule, "Self-extractor module to put in front of the archive");
     a->add_flag("-q,--quiet", add.quiet, "No line per added file");
+    a->add_option("-j,--jobs", add.jobs,
+                  "Entries coded at once in a non-solid archive (default: one per processor); the archive is the same for any number")
+        ->check(CLI::Range(1, 64));
 
     a->add_flag("--security", add.security, "Store each file's NTFS security descriptor (Windows)");
     a->add_flag("--streams", add.streams, "Store each file's NTFS alternate data streams (Windows)");

@@ -39,6 +39,7 @@ struct AddOptions {
     std::string commentFile;
     std::string sfxModule;
     bool quiet = false;  // no "Adding" lines
+    unsigned jobs = 0;   // entries coded at once in non-solid archives; 0: one per processor
     bool security = false;  // store each file's security descriptor (Windows)
     bool streams = false;   // store each file's alternate data streams (Windows)
     // Hidden, for tests on any system: "ENTRY,NAME,FILE" adds stream NAME with

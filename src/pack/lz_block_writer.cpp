@@ -177,6 +177,9 @@ void LzBlockWriter::resetStream() {
     lzOpen = false;
     lastLowOffset = 0;
     lowOffsetRepeats = 0;
+    // A fresh entry is parsed alike whatever came before it, so entries
+    // coded on different threads come out the same.
+    price.setDefaults();
 }
 
 void LzBlockWriter::beginEntry() {

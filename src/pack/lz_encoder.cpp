@@ -243,6 +243,7 @@ LzEncoder::LzEncoder(const LzEncoderOptions& options) : state(std::make_unique<S
     o.windowSize = window;
     state->level = kLevels[o.level - 1];
     state->finder.setup(window, state->level.hashBits, state->level.chainBytes);
+    state->pos = state->finder.end;
 }
 
 LzEncoder::~LzEncoder() = default;

@@ -36,6 +36,10 @@ void MatchFinder::setup(uint32_t windowSize, int bits, int chainBytes) {
     chainPrev = allocate<uint32_t>(window);
     head3 = allocate<uint32_t>(size_t(1) << kHash3Bits);
     head2 = allocate<uint32_t>(65536);
+    // Position 0 is "no entry": a byte of no history stands there, so that
+    // the first entry's data starts at 1 like every later one's and codes
+    // the same as it would after other entries.
+    end = floor = inserted = 1;
 }
 
 void MatchFinder::slide() {

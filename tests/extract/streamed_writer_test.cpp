@@ -89,7 +89,7 @@ std::vector<HeaderFields> headersOf(const std::string& path) {
 
 }  // namespace
 
-TEST(StreamedEntries, RoundTripThroughVolumesEncryptionAndSolidRuns) {
+TEST(StreamedWriter, RoundTripThroughVolumesEncryptionAndSolidRuns) {
     // Around the chunk size: one byte under, exactly one chunk (coded whole),
     // and a little over (streamed in two chunks).
     const std::vector<Input> inputs = {{"small.txt", mixed(1, 3000)},
@@ -135,7 +135,7 @@ TEST(StreamedEntries, RoundTripThroughVolumesEncryptionAndSolidRuns) {
     }
 }
 
-TEST(StreamedEntries, CodingThatDoesNotShrinkIsTakenBackAndStored) {
+TEST(StreamedWriter, CodingThatDoesNotShrinkIsTakenBackAndStored) {
     TempDir temp;
     ExpandingCompressor expanding;
     ArchiveWriterOptions options;
@@ -157,7 +157,7 @@ TEST(StreamedEntries, CodingThatDoesNotShrinkIsTakenBackAndStored) {
     EXPECT_EQ(readFile(temp / "out/next.txt"), "next");
 }
 
-TEST(StreamedEntries, ExpectedSizesNearFourGigabytesTakeTheLargeFields) {
+TEST(StreamedWriter, ExpectedSizesNearFourGigabytesTakeTheLargeFields) {
     TempDir temp;
     StoreCompressor store;
     const std::string big = mixed(6, 5 * 1024 * 1024);
