@@ -78,7 +78,8 @@ bool detectElf(const Head& h, Region* regions, size_t& count) {
             uint64_t flags = is64 ? le64(s + 8) : le32(s + 8);
             uint64_t offset = is64 ? le64(s + 0x18) : le32(s + 0x10);
             uint64_t length = is64 ? le64(s + 0x20) : le32(s + 0x14);
-            if (type == 1 && (flags & 4)) addClipped(regions, count, h, offset, length, kX86, 1);  // PROGBITS, EXECINSTR
+            bool code = type == 1 && (flags & 4);  // PROGBITS, EXECINSTR
+            if (code) addClipped(regions, count, h, offset, length, kX86, 1);
         }
     } else {
         uint64_t phoff = is64 ? le64(d + 0x20) : le32(d + 0x1C);
