@@ -90,6 +90,7 @@ void BestCompressor::lzFollowsPpm(const uint8_t* data, size_t size, bool solid) 
     if (!solid) {
         // The decoder started this entry afresh: so does the LZ side, with
         // the PPM-coded bytes as its only history.
+        discarded.clear();
         lz->beginEntry(discarded, false);
         records.reset();
     }
@@ -134,6 +135,7 @@ void BestCompressor::beginStream(const uint8_t* head, size_t headSize, uint64_t 
             lz->beginEntry(out, true);
             lz->endLzBlock();
         } else {
+            discarded.clear();
             lz->beginEntry(discarded, false);
             records.reset();
         }
