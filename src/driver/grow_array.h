@@ -25,6 +25,7 @@ public:
     const T* data() const { return items; }
     size_t size() const { return count; }
     bool empty() const { return count == 0; }
+    size_t reserved() const { return capacity; }  // elements allocated
     T& operator[](size_t i) { return items[i]; }
     const T& operator[](size_t i) const { return items[i]; }
 

@@ -37,12 +37,13 @@ bool textLike(const uint8_t* data, size_t size) {
 }  // namespace
 
 PpmEncoderOptions choosePpmParameters(const uint8_t* data, size_t size, int budgetMb,
-                                      const PpmEncoderOptions& fallback) {
+                                      const PpmEncoderOptions& fallback, uint64_t entrySize) {
     if (budgetMb <= 0 || !textLike(data, size)) return fallback;
     PpmEncoderOptions choice = fallback;
     // High orders keep many contexts: the model wants about 16 bytes per
     // input byte before it has to restart; more than that is never touched.
-    uint64_t wanted = (uint64_t(size) * 16 + (1u << 20) - 1) >> 20;
+    uint64_t bytes = std::min<uint64_t>(std::max<uint64_t>(entrySize, size), uint64_t(1) << 40);
+    uint64_t wanted = (bytes * 16 + (1u << 20) - 1) >> 20;
     choice.memoryMb = int(std::clamp<uint64_t>(wanted, 1, uint64_t(std::min(budgetMb, 256))));
     // The order that codes a sample smallest; the sample is too small to
     // fill the model, so its memory is the chosen one.
@@ -72,10 +73,9 @@ uint16_t BestCompressor::dictionaryFlags() const {
 }
 
 void BestCompressor::encodeLz(const uint8_t* data, size_t size, bool solid, GrowArray<uint8_t>& out) {
-    if (!solid) records.reset();
-    GrowArray<FilterBlock> blocks;
-    if (options.filtersOn) planFilters(data, size, blocks);
-    encodeFilteredEntry(*lz, records, data, size, blocks, solid, out);
+    FilterPlan plan;
+    if (options.filtersOn) plan.detect(data, size, size);
+    encodeFilteredEntry(*lz, records, data, size, plan, solid, out);
 }
 
 void BestCompressor::encodePpm(PpmEncoder& encoder, bool restart, const uint8_t* data, size_t size,
@@ -90,8 +90,8 @@ void BestCompressor::lzFollowsPpm(const uint8_t* data, size_t size, bool solid) 
     if (!solid) {
         // The decoder started this entry afresh: so does the LZ side, with
         // the PPM-coded bytes as its only history.
-        GrowArray<uint8_t> none;
-        lz->beginEntry(none, false);
+        discarded.clear();
+        lz->beginEntry(discarded, false);
         records.reset();
     }
     lz->addForeignData(data, size);
@@ -123,20 +123,20 @@ void BestCompressor::finish(Kind kind, uint8_t& method, uint8_t& unpackVersion) 
 
 // A streamed entry is coded once, the kind chosen by a trial on its first
 // chunk; the side not chosen follows as in a solid continuation.
-void BestCompressor::beginStream(const uint8_t* head, size_t headSize, uint64_t, bool solidContinue,
+void BestCompressor::beginStream(const uint8_t* head, size_t headSize, uint64_t expectedSize, bool solidContinue,
                                  GrowArray<uint8_t>& out, uint8_t& method, uint8_t& unpackVersion) {
     if (!solidContinue) ppm.resetEscape();
     if (!solidContinue || !ppmModelValid)
-        ppmChoice = choosePpmParameters(head, headSize, options.ppmBudgetMb, options.ppm);
+        ppmChoice = choosePpmParameters(head, headSize, options.ppmBudgetMb, options.ppm, expectedSize);
     streamKind = trialChoice(head, headSize);
-    streamSolid = solidContinue;
     if (streamKind == Kind::Ppm) {
         if (solidContinue) {
+            // As in compress: kept LZ tables would start the entry inside an LZ block.
             lz->beginEntry(out, true);
             lz->endLzBlock();
         } else {
-            GrowArray<uint8_t> none;
-            lz->beginEntry(none, false);
+            discarded.clear();
+            lz->beginEntry(discarded, false);
             records.reset();
         }
         int escape = escapeFor(ppm, options.ppm, head, headSize);
@@ -145,11 +145,12 @@ void BestCompressor::beginStream(const uint8_t* head, size_t headSize, uint64_t,
         ppmModelValid = true;
     } else {
         if (!solidContinue) {
-            records.reset();
             ppm.resetEscape();
             ppmModelValid = false;
         }
-        lz->beginEntry(out, solidContinue);
+        FilterPlan plan;
+        if (options.filtersOn) plan.detect(head, headSize, expectedSize);
+        lzStream.begin(*lz, records, plan, solidContinue, out);
     }
     finish(streamKind, method, unpackVersion);
 }
@@ -159,7 +160,7 @@ void BestCompressor::streamData(const uint8_t* data, size_t size) {
         ppm.encodeData(data, size);
         lz->addForeignData(data, size);
     } else {
-        lz->encode(data, size);
+        lzStream.feed(data, size);
     }
 }
 
@@ -167,7 +168,7 @@ void BestCompressor::endStream() {
     if (streamKind == Kind::Ppm)
         ppm.endEntry();
     else
-        lz->finishEntry();
+        lzStream.finish();
 }
 
 bool BestCompressor::compress(const uint8_t* data, size_t size, bool solidContinue, GrowArray<uint8_t>& out,

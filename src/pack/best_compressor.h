@@ -10,7 +10,9 @@
 // next PPM entry). A solid continuation cannot be coded twice from the same
 // state, so the choice comes from a trial on spare encoders (the whole entry
 // up to kWholeTrial bytes, beyond that evenly spread slices), and the entry
-// is then coded once on the persistent encoder of that kind.
+// is then coded once on the persistent encoder of that kind. A streamed entry
+// cannot be coded twice either, solid or not: its kind comes from a trial on
+// its first chunk, and its LZ side keeps the filters planned from that chunk.
 //
 // In a solid run the block kinds hand over as the decoder expects: an entry
 // that switches to PPM first closes an LZ block left open by the previous
@@ -40,8 +42,11 @@ struct BestOptions {
 };
 
 // The PPM order and memory for an entry under a memory budget (see
-// BestOptions::ppmBudgetMb); fallback when the entry is not text-like.
-PpmEncoderOptions choosePpmParameters(const uint8_t* data, size_t size, int budgetMb, const PpmEncoderOptions& fallback);
+// BestOptions::ppmBudgetMb); fallback when the entry is not text-like. data
+// is the entry, or the first chunk of a streamed entry of entrySize bytes
+// (0: size), by which the memory is sized.
+PpmEncoderOptions choosePpmParameters(const uint8_t* data, size_t size, int budgetMb, const PpmEncoderOptions& fallback,
+                                      uint64_t entrySize = 0);
 
 class BestCompressor : public EntryCompressor {
 public:
@@ -84,6 +89,7 @@ private:
     bool ppmModelValid = false;  // the PPM encoder's model matches the decoder's
     Kind last = Kind::Lz;
     Kind streamKind = Kind::Lz;  // of the entry being streamed
-    bool streamSolid = false;
+    FilteredEntryCoder lzStream;
+    GrowArray<uint8_t> discarded;  // output of an LZ start the decoder never reads
     uint32_t ppmCount = 0, lzCount = 0;
 };

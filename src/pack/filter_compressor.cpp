@@ -1,6 +1,7 @@
 // Filter records and filtered LZ coding for the writer.
 #include "pack/filter_compressor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -57,34 +58,87 @@ void buildFilterRecord(FilterRecordState& state, const FilterBlock& block, GrowA
     appendFilterRecord(flags, body.bytes().data(), body.bytes().size(), record);
 }
 
-uint32_t encodeFilteredEntry(LzEncoder& encoder, FilterRecordState& state, const uint8_t* data, size_t size,
-                             const GrowArray<FilterBlock>& blocks, bool solid, GrowArray<uint8_t>& out) {
+FilteredEntryCoder::~FilteredEntryCoder() { std::free(scratch); }
+
+void FilteredEntryCoder::begin(LzEncoder& lz, FilterRecordState& state, const FilterPlan& entryPlan, bool solid,
+                               GrowArray<uint8_t>& out) {
+    encoder = &lz;
+    records = &state;
+    plan = entryPlan;
+    haveBlock = false;
+    received = coded = 0;
+    held.clear();
+    used = 0;
     if (!solid) state.reset();
-    encoder.beginEntry(out, solid);
-    GrowArray<uint8_t> encoded, record;
-    uint8_t* scratch = static_cast<uint8_t*>(std::calloc(kVmMemorySize + kVmSpareBytes, 1));
-    uint32_t used = 0;
-    uint64_t pos = 0;
-    for (size_t i = 0; i < blocks.size(); i++) {
-        const FilterBlock& b = blocks[i];
-        if (b.start < pos || b.start + b.length > size) continue;
-        encoded.resize(b.length);
-        const uint8_t* original = data + b.start;
-        const uint32_t position = static_cast<uint32_t>(b.start);  // the reader's r6: low 32 bits
-        if (scratch == nullptr || !encodeFilterBlock(b.params, original, b.length, position, encoded.data()) ||
-            !verifyFilterBlock(b.params, encoded.data(), original, b.length, position, scratch))
-            continue;
-        encoder.encode(data + pos, size_t(b.start - pos));
-        buildFilterRecord(state, b, record);
-        encoder.addFilterRecord(record.data(), record.size());
-        encoder.encode(encoded.data(), b.length);
-        pos = b.start + b.length;
+    encoder->beginEntry(out, solid);
+}
+
+void FilteredEntryCoder::codeBlock(const uint8_t* original) {
+    const FilterBlock& b = block;
+    const uint32_t position = static_cast<uint32_t>(b.start);  // the reader's r6: low 32 bits
+    if (scratch == nullptr) scratch = static_cast<uint8_t*>(std::calloc(kVmMemorySize + kVmSpareBytes, 1));
+    encoded.resize(b.length);
+    if (scratch != nullptr && encodeFilterBlock(b.params, original, b.length, position, encoded.data()) &&
+        verifyFilterBlock(b.params, encoded.data(), original, b.length, position, scratch)) {
+        buildFilterRecord(*records, b, record);
+        encoder->addFilterRecord(record.data(), record.size());
+        encoder->encode(encoded.data(), b.length);
         used++;
+    } else {
+        encoder->encode(original, b.length);
     }
-    encoder.encode(data + pos, size_t(size - pos));
-    encoder.finishEntry();
-    std::free(scratch);
+    coded = b.start + b.length;
+    haveBlock = false;
+}
+
+void FilteredEntryCoder::feed(const uint8_t* data, size_t size) {
+    const uint64_t base = received;  // entry offset of data[0]
+    received += size;
+    plan.detectChunk(data, size, base);
+    size_t at = 0;  // bytes of data handed on; coded == base + at from here on
+    if (!held.empty()) {
+        size_t missing = size_t(block.start + block.length - base);
+        at = std::min(missing, size);
+        held.append(data, at);
+        if (at < missing) return;
+        codeBlock(held.data());
+        held.clear();
+    }
+    for (;;) {
+        while (!haveBlock || block.start < coded) {
+            haveBlock = plan.next(block);
+            if (!haveBlock) break;
+        }
+        if (!haveBlock || block.start >= received) break;
+        size_t plain = size_t(block.start - coded);
+        encoder->encode(data + at, plain);
+        at += plain;
+        coded = block.start;
+        if (block.start + block.length > received) {
+            held.append(data + at, size - at);
+            return;
+        }
+        codeBlock(data + at);
+        at += block.length;
+    }
+    encoder->encode(data + at, size - at);
+    coded = received;
+}
+
+uint32_t FilteredEntryCoder::finish() {
+    // The entry ended inside a planned block (it came out shorter than expected).
+    if (!held.empty()) encoder->encode(held.data(), held.size());
+    held.clear();
+    encoder->finishEntry();
     return used;
+}
+
+uint32_t encodeFilteredEntry(LzEncoder& encoder, FilterRecordState& state, const uint8_t* data, size_t size,
+                             const FilterPlan& plan, bool solid, GrowArray<uint8_t>& out) {
+    FilteredEntryCoder coder;
+    coder.begin(encoder, state, plan, solid, out);
+    coder.feed(data, size);
+    return coder.finish();
 }
 
 FilteringLzCompressor::FilteringLzCompressor(const LzEncoderOptions& options, bool filtersOn)
@@ -92,42 +146,48 @@ FilteringLzCompressor::FilteringLzCompressor(const LzEncoderOptions& options, bo
 
 FilteringLzCompressor::~FilteringLzCompressor() = default;
 
-void FilteringLzCompressor::beginStream(const uint8_t*, size_t, uint64_t, bool solidContinue,
-                                        GrowArray<uint8_t>& out, uint8_t& method, uint8_t& unpackVersion) {
+// A streamed entry is coded once, with the filters planned from its first
+// chunk: there is no second pass to compare with.
+void FilteringLzCompressor::beginStream(const uint8_t* head, size_t headSize, uint64_t expectedSize,
+                                        bool solidContinue, GrowArray<uint8_t>& out, uint8_t& method,
+                                        uint8_t& unpackVersion) {
     method = lzMethodByte(options.level);
     unpackVersion = 29;
-    if (!solidContinue) records.reset();
-    encoder->beginEntry(out, solidContinue);
+    FilterPlan plan;
+    if (filtersOn) plan.detect(head, headSize, expectedSize);
+    stream.begin(*encoder, records, plan, solidContinue, out);
 }
 
-void FilteringLzCompressor::streamData(const uint8_t* data, size_t size) { encoder->encode(data, size); }
+void FilteringLzCompressor::streamData(const uint8_t* data, size_t size) { stream.feed(data, size); }
 
-void FilteringLzCompressor::endStream() { encoder->finishEntry(); }
+void FilteringLzCompressor::endStream() {
+    if (stream.finish()) filtered++;
+}
 
 bool FilteringLzCompressor::compress(const uint8_t* data, size_t size, bool solidContinue, GrowArray<uint8_t>& out,
                                      uint8_t& method, uint8_t& unpackVersion) {
     method = lzMethodByte(options.level);
     unpackVersion = 29;
-    GrowArray<FilterBlock> blocks;
-    if (filtersOn) planFilters(data, size, blocks);
+    FilterPlan plan;
+    if (filtersOn) plan.detect(data, size, size);
     if (!solidContinue) records.reset();
 
-    if (blocks.empty()) {
-        encodeFilteredEntry(*encoder, records, data, size, blocks, solidContinue, out);
+    if (plan.empty()) {
+        encodeFilteredEntry(*encoder, records, data, size, plan, solidContinue, out);
         return true;
     }
     // A solid continuation cannot be tried twice (both tries would need the
     // same starting state), so it keeps the filters the content asked for.
     if (solidContinue) {
-        if (encodeFilteredEntry(*encoder, records, data, size, blocks, true, out)) filtered++;
+        if (encodeFilteredEntry(*encoder, records, data, size, plan, true, out)) filtered++;
         return true;
     }
     // Try with and without filters on two encoders; the one whose result is
     // kept becomes the encoder that later solid entries continue from.
     GrowArray<uint8_t> withFilters, without;
-    GrowArray<FilterBlock> none;
+    FilterPlan none;
     FilterRecordState plain;
-    uint32_t used = encodeFilteredEntry(*encoder, records, data, size, blocks, false, withFilters);
+    uint32_t used = encodeFilteredEntry(*encoder, records, data, size, plan, false, withFilters);
     encodeFilteredEntry(*spare, plain, data, size, none, false, without);
     if (used != 0 && withFilters.size() < without.size()) {
         out.append(withFilters.data(), withFilters.size());

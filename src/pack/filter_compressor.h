@@ -2,7 +2,9 @@
 // LZ compression with the standard filters: an EntryCompressor for `ulk a`
 // that plans filters for each entry, emits one filter record before each
 // filtered block and codes the transformed block in its place. With filters
-// on, an entry keeps the filtered coding only when it comes out smaller.
+// on, a non-solid entry coded whole keeps the filtered coding only when it
+// comes out smaller; solid continuations and streamed entries, which cannot
+// be coded twice, keep the filters their plan names.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,11 +32,49 @@ struct FilterRecordState {
 // parameters, starting at the record's own position (offset 0).
 void buildFilterRecord(FilterRecordState& state, const FilterBlock& block, GrowArray<uint8_t>& record);
 
-// Codes one entry with its planned blocks through encoder (beginEntry was not
-// called yet); blocks whose encoding cannot be verified are coded plain.
+// Codes one entry through an LZ encoder with the filters its plan names, as
+// the data arrives: in one piece or chunk by chunk, with the same result
+// either way. Offsets are entry-absolute, so a block's position (the reader's
+// r6) does not depend on where chunks were cut. A block that runs past the
+// end of a chunk waits, its start kept aside, for the chunk that completes
+// it: at most one block is ever held, whatever the entry's size. A block
+// whose encoding cannot be verified is coded plain.
+class FilteredEntryCoder {
+public:
+    FilteredEntryCoder() = default;
+    ~FilteredEntryCoder();
+    FilteredEntryCoder(const FilteredEntryCoder&) = delete;
+    FilteredEntryCoder& operator=(const FilteredEntryCoder&) = delete;
+
+    // Starts the entry on encoder (beginEntry is called here); a non-solid
+    // entry starts the record state afresh.
+    void begin(LzEncoder& encoder, FilterRecordState& records, const FilterPlan& plan, bool solid,
+               GrowArray<uint8_t>& out);
+    void feed(const uint8_t* data, size_t size);
+    // Codes what is held back and ends the entry. Returns the number of
+    // filtered blocks.
+    uint32_t finish();
+
+private:
+    void codeBlock(const uint8_t* original);
+
+    LzEncoder* encoder = nullptr;
+    FilterRecordState* records = nullptr;
+    FilterPlan plan;
+    FilterBlock block;        // the next planned block, when haveBlock
+    bool haveBlock = false;
+    uint64_t received = 0;    // entry bytes fed so far
+    uint64_t coded = 0;       // entry bytes handed to the encoder
+    GrowArray<uint8_t> held;  // the start of a block that the next chunk completes
+    GrowArray<uint8_t> encoded, record;
+    uint8_t* scratch = nullptr;  // VM memory for verifying blocks
+    uint32_t used = 0;
+};
+
+// Codes one whole entry with its plan (beginEntry was not called yet).
 // Returns the number of filtered blocks.
 uint32_t encodeFilteredEntry(LzEncoder& encoder, FilterRecordState& state, const uint8_t* data, size_t size,
-                             const GrowArray<FilterBlock>& blocks, bool solid, GrowArray<uint8_t>& out);
+                             const FilterPlan& plan, bool solid, GrowArray<uint8_t>& out);
 
 class FilteringLzCompressor : public EntryCompressor {
 public:
@@ -57,5 +97,6 @@ private:
     bool filtersOn;
     std::unique_ptr<LzEncoder> encoder, spare;
     FilterRecordState records;
+    FilteredEntryCoder stream;  // of a streamed entry
     uint32_t filtered = 0;
 };

@@ -76,6 +76,7 @@ public:
     }
 
     bool inLzBlock() const { return lzOpen; }
+    size_t scratchBytes() const { return lowPlan.reserved() + longTokens.reserved() * sizeof(uint32_t); }
     const LzPrices& prices() const { return price; }
 
 private:

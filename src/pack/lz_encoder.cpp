@@ -580,6 +580,12 @@ void LzEncoder::addForeignData(const uint8_t* data, size_t size) {
     feed(s, counters, data, size, true);
 }
 
+size_t LzEncoder::growingBytes() const {
+    const State& s = *state;
+    return s.tokens.reserved() * sizeof(LzToken) + s.records.reserved() +
+           (s.arrivals.reserved() + s.path.reserved()) * sizeof(Arrival) + s.writer.scratchBytes();
+}
+
 bool appendFilterRecord(uint8_t flags, const uint8_t* body, size_t bodySize, GrowArray<uint8_t>& out) {
     if (bodySize == 0 || bodySize > 0xFFFF) return false;
     flags &= 0xF8;

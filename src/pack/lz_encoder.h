@@ -90,6 +90,10 @@ public:
     void addForeignData(const uint8_t* data, size_t size);
 
     const LzEncoderStats& stats() const { return counters; }
+    // Bytes held by the buffers that grow as needed (tokens, filter records,
+    // parse and low-offset scratch); the window and indexes have a fixed
+    // size. Entries of any length must leave this bounded.
+    size_t growingBytes() const;
 
     struct State;  // the encoder's working state, private to lz_encoder.cpp
 

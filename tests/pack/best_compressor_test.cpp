@@ -140,6 +140,8 @@ TEST(BestCompressor, PpmParametersChosenWithinTheBudget) {
     EXPECT_EQ(untouched.order, given.order);
     EXPECT_EQ(untouched.memoryMb, given.memoryMb);
     EXPECT_EQ(choosePpmParameters(prose.data(), prose.size(), 0, given).order, given.order);
+    // A streamed entry is judged by its first chunk but sized by the whole.
+    EXPECT_EQ(choosePpmParameters(prose.data(), prose.size(), 64, given, 3 << 20).memoryMb, 48);
 
     // The chosen order codes the entry no larger than the fixed one.
     GrowArray<uint8_t> chosen, fixed;

@@ -10,64 +10,14 @@
 
 #include "pack/filter_compressor.h"
 #include "pack/filter_encoders.h"
+#include "pack/filter_data.h"
 #include "pack/filter_plan.h"
 #include "pack/lz_round_trip.h"
 #include "unpack/filter_vm.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void put16(Bytes& b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-void put32(Bytes& b, size_t at, uint32_t v) {
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
-
-uint32_t rng(uint32_t& s) {
-    s = s * 1664525u + 1013904223u;
-    return s >> 8;
-}
-
-// x86-like code: call instructions to a few targets among other bytes.
-Bytes fakeCode(size_t size, uint32_t seed = 1) {
-    Bytes b(size);
-    const uint32_t targets[] = {0x400, 0x1230, 0x8000, 0x20000};
-    for (size_t i = 0; i < size;) {
-        uint32_t r = rng(seed);
-        if (r % 5 == 0 && i + 5 <= size) {
-            b[i] = 0xE8;
-            put32(b, i + 1, targets[r % 4] - uint32_t(i + 5));
-            i += 5;
-        } else {
-            b[i++] = uint8_t(0x40 + r % 24);
-        }
-    }
-    return b;
-}
-
-Bytes fakePe(size_t codeSize) {
-    Bytes b(0x400 + codeSize + 0x200, 0);
-    b[0] = 'M', b[1] = 'Z';
-    put32(b, 0x3C, 0x80);
-    std::memcpy(&b[0x80], "PE\0\0", 4);
-    put16(b, 0x84, 0x8664);
-    put16(b, 0x86, 2);     // sections
-    put16(b, 0x94, 0xF0);  // optional header size
-    size_t table = 0x80 + 24 + 0xF0;
-    put32(b, table + 16, uint32_t(codeSize));  // .text
-    put32(b, table + 20, 0x400);
-    put32(b, table + 36, 0x60000020);
-    put32(b, table + 40 + 16, 0x200);  // .data
-    put32(b, table + 40 + 20, uint32_t(0x400 + codeSize));
-    put32(b, table + 40 + 36, 0xC0000040);
-    Bytes code = fakeCode(codeSize);
-    std::copy(code.begin(), code.end(), b.begin() + 0x400);
-    return b;
-}
+using namespace filter_data;
 
 Bytes fakeElf(size_t codeSize) {
     Bytes b(0x1000 + codeSize + 64 * 3, 0);
@@ -85,26 +35,6 @@ Bytes fakeElf(size_t codeSize) {
     put32(b, text + 0x20, uint32_t(codeSize));
     Bytes code = fakeCode(codeSize, 7);
     std::copy(code.begin(), code.end(), b.begin() + 0x1000);
-    return b;
-}
-
-Bytes fakeBmp(uint32_t width, uint32_t height) {
-    uint32_t stride = (width * 3 + 3) & ~3u;
-    Bytes b(54 + stride * height, 0);
-    b[0] = 'B', b[1] = 'M';
-    put32(b, 10, 54);
-    put32(b, 14, 40);
-    put32(b, 18, width);
-    put32(b, 22, height);
-    put16(b, 26, 1);
-    put16(b, 28, 24);
-    for (uint32_t y = 0; y < height; y++)
-        for (uint32_t x = 0; x < width; x++) {
-            size_t p = 54 + y * stride + x * 3;
-            b[p] = uint8_t(x * 2 + y);
-            b[p + 1] = uint8_t(x + y * 3 + ((x * y) % 7));
-            b[p + 2] = uint8_t(200 - x - y);
-        }
     return b;
 }
 
