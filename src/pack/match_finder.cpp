@@ -1,5 +1,6 @@
 #include "pack/match_finder.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "driver/error_accounting.h"
@@ -53,12 +54,37 @@ void MatchFinder::slide() {
     rebase(head2, 65536, window);
 }
 
+// Drops the bytes below floor, which nothing may match any more, and moves
+// the rest down to position 1.
+void MatchFinder::dropForgotten() {
+    const uint32_t shift = floor - 1;
+    std::memmove(buf + 1, buf + floor, end - floor);
+    end -= shift;
+    floor = 1;
+    inserted = inserted > shift ? inserted - shift : 0;
+    rebase(chainHead, size_t(1) << hashBits, shift);
+    // chainPrev is a ring indexed by position: turn it with the positions.
+    std::rotate(chainPrev, chainPrev + (shift & (window - 1)), chainPrev + window);
+    rebase(chainPrev, window, shift);
+    rebase(head3, size_t(1) << kHash3Bits, shift);
+    rebase(head2, 65536, shift);
+}
+
 size_t MatchFinder::append(const uint8_t* data, size_t size, uint32_t keepFrom, uint32_t& shift) {
     shift = 0;
     uint32_t capacity = 2 * window;
+    // An entry that will not fit behind the bytes of earlier entries it may
+    // not match first moves down to the start, so that it fills and slides
+    // the buffer at the same offsets as it would on a fresh encoder: the
+    // coded entry then never depends on what was coded before it.
+    if (floor > 1 && size > capacity - end) {
+        shift = floor - 1;
+        dropForgotten();
+        keepFrom -= shift;
+    }
     if (end == capacity && keepFrom >= window) {
         slide();
-        shift = window;
+        shift += window;
     }
     size_t room = capacity - end;
     size_t n = size < room ? size : room;

@@ -7,7 +7,9 @@
 // Position 0 doubles as "no entry" and is never offered as a match source.
 // A new non-solid entry does not clear the indexes (that would cost more
 // than a small entry): its data goes on behind the old bytes, and `floor`
-// marks where it starts, below which nothing may be matched.
+// marks where it starts, below which nothing may be matched. An entry that
+// would not fit there moves down to the start first (see append), so an
+// entry codes the same whatever came before it.
 //
 // Three indexes serve the three kinds of new matches: a chain over hashes
 // of the next 4 to 6 bytes for ordinary matches (longer hashes keep the
@@ -108,4 +110,5 @@ private:
         head2[hash2(pos)] = pos;
     }
     void slide();
+    void dropForgotten();
 };

@@ -2,7 +2,8 @@
 # Reproducible archives: with SOURCE_DATE_EPOCH the same tree gives the same
 # bytes, for every method, solid, volumes, a comment and (when the module is
 # built) an installer, although its files were touched between the runs and
-# the output is written from another folder. The two runs also give fresh heap
+# the output is written from another folder, and by one coding thread against
+# three. The two runs also give fresh heap
 # memory different contents (AddressSanitizer fills it with the given byte in
 # the host build), so a byte the writer never set shows as a difference.
 # Without the variable the runs differ, and only in their times.
@@ -51,13 +52,13 @@ build() {
 export SOURCE_DATE_EPOCH=$epoch
 for variant in "${variants[@]}"; do
     # shellcheck disable=SC2086
-    build one 0 "${variant%%|*}" ${variant#*|}
+    build one 0 "${variant%%|*}" ${variant#*|} -j 1
 done
 # Every file and folder but old.txt newer than the epoch, and different now.
 find tree ! -name old.txt -exec touch -d '2030-06-01 12:00:00.123456789' {} +
 for variant in "${variants[@]}"; do
     # shellcheck disable=SC2086
-    build two/deeper 255 "${variant%%|*}" ${variant#*|}
+    build two/deeper 255 "${variant%%|*}" ${variant#*|} -j 3
 done
 for variant in "${variants[@]}"; do
     name=${variant%%|*}

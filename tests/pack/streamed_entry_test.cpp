@@ -349,3 +349,40 @@ TEST(StreamedEntries, LzBuffersDoNotGrowWithTheEntry) {
         EXPECT_LE(late, early + 0x10000);
     }
 }
+
+// Entries of a non-solid archive are coded on whichever thread is free, so
+// an entry must code to the same bytes whatever its coder did before:
+// nothing, a small entry, or enough to have filled and slid the buffer.
+TEST(StreamedEntries, AnEntryCodesTheSameWhateverCameBefore) {
+    TestRun run;
+    const Bytes entry = concat({textData(200000, 21), randomData(30000, 22), textData(150000, 23)});
+    const Bytes before[] = {Bytes(), textData(1000, 24), textData(100000, 25), textData(300000, 26)};
+    for (int level : {3, 5}) {
+        LzEncoderOptions options;
+        options.level = level;
+        options.windowSize = 0x10000;  // the entry fills and slides the buffer several times
+        // In the pieces the writer would hand over (the same in every run).
+        auto encodeEntry = [&](LzEncoder& encoder, GrowArray<uint8_t>& out) {
+            encoder.beginEntry(out, false);
+            for (size_t at = 0, n = 0; at < entry.size(); at += n) {
+                n = std::min<size_t>(70001, entry.size() - at);
+                encoder.encode(entry.data() + at, n);
+            }
+            encoder.finishEntry();
+        };
+        GrowArray<uint8_t> alone;
+        LzEncoder fresh(options);
+        encodeEntry(fresh, alone);
+        for (const Bytes& earlier : before) {
+            SCOPED_TRACE("level " + std::to_string(level) + " after " + std::to_string(earlier.size()));
+            LzEncoder used(options);
+            GrowArray<uint8_t> scratch, again;
+            used.beginEntry(scratch, false);
+            used.encode(earlier.data(), earlier.size());
+            used.finishEntry();
+            encodeEntry(used, again);
+            ASSERT_EQ(again.size(), alone.size());
+            EXPECT_EQ(std::memcmp(again.data(), alone.data(), alone.size()), 0);
+        }
+    }
+}
