@@ -1,7 +1,7 @@
 # Thin wrapper over the CMake presets. `make test` works on a fresh machine.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps host linux32 win32 win64 release test test-host test-linux32 test-wine demo bench fuzz clean
+.PHONY: all build deps host linux32 win32 win64 release release-ulk test test-host test-linux32 test-wine demo bench fuzz clean
 
 all: build
 
@@ -31,13 +31,18 @@ release: deps
 
 build: host win32 win64
 
+# The release ulk alone, for the end-to-end tests that move gigabytes.
+release-ulk: deps
+	@cmake --preset release >/dev/null
+	@cmake --build build/release -j $(JOBS) --target ulk
+
 test-host: host
 	@cd build/host && ctest --output-on-failure -j $(JOBS)
 
 test-linux32: linux32
 	@cd build/linux32 && ctest --output-on-failure -j $(JOBS)
 
-test-wine: win64
+test-wine: win64 release-ulk
 	@scripts/wine-run cmd /c exit 0 >/dev/null 2>&1 || true
 	@cd build/win64 && WINEPREFIX=$(CURDIR)/build/wineprefix WINEDEBUG=-all ctest --output-on-failure
 	@tests/e2e/run-all

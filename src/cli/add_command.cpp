@@ -355,8 +355,10 @@ int runAdd(const AddOptions& options) {
     if (!written)
         printText(stderr, "ulk: %s was not written\n", options.archive.c_str());
     else if (!leftOut.empty())
-        printText(stderr, "ulk: %s was written without %zu input%s that could not be read: %s\n",
-                     options.archive.c_str(), leftOut.size(), leftOut.size() == 1 ? "" : "s", names.c_str());
+        // %lu, not %zu: the Windows runtime's printf does not know the z size.
+        printText(stderr, "ulk: %s was written without %lu input%s that could not be read: %s\n",
+                  options.archive.c_str(), static_cast<unsigned long>(leftOut.size()), leftOut.size() == 1 ? "" : "s",
+                  names.c_str());
     setUserServices(nullptr);
     return exitCode();
 }

@@ -5,11 +5,15 @@
 # end, so a size field cut to 32 bits, data lost or moved past 4 GiB and a
 # bad seam between volumes all show as a wrong listing or a cmp difference.
 # LZ makes the zeros tiny; the extracted copy is real, so the test needs
-# about 6 GB of free disk and skips (77) without it. Level 1 keeps the
-# sanitizer build's ulk a to a few minutes.
+# about 6 GB of free disk and skips (77) without it.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-ulk=${ULK:-$root/build/host/ulk}
+# The release build when there is one (make test builds it): the sanitizer
+# build takes minutes over 5 GB.
+default_ulk=$root/build/host/ulk
+[ -x "$root/build/release/ulk" ] && default_ulk=$root/build/release/ulk
+ulk=${ULK:-$default_ulk}
+echo "large_file: using $ulk"
 [ -x "$ulk" ] || { echo "large_file: missing $ulk"; exit 1; }
 
 size=$((5000000000 + 12345))  # not a round number: its low 32 bits are no neighbour of anything
