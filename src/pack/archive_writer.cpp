@@ -531,9 +531,9 @@ bool ArchiveWriter::addStream(const WriterEntry& entry, uint64_t expectedSize, P
             volumeWritten = startOffset;
             continue;
         }
-        bool fits = large || result->unpackedSize <= 0xFFFFFFFFu;
+        bool fits = result->unpackedSize <= 0xFFFFFFFFu;
         for (const StreamedEntry::Part& part : streamed.parts) fits = fits && part.size <= 0xFFFFFFFFu;
-        if (!fits) {
+        if (!fits && !large) {
             tooLarge = true;
             return false;
         }

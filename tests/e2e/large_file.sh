@@ -5,7 +5,8 @@
 # end, so a size field cut to 32 bits, data lost or moved past 4 GiB and a
 # bad seam between volumes all show as a wrong listing or a cmp difference.
 # LZ makes the zeros tiny; the extracted copy is real, so the test needs
-# about 6 GB of free disk and skips (77) without it.
+# about 6 GB of free disk and skips (77) without it. A stored copy, whose
+# packed size passes 4 GB as well, needs 5 GB more and is left out without it.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # The release build when there is one (make test builds it): the sanitizer
@@ -95,6 +96,26 @@ if [ $code -eq 0 ]; then
     check_extract set.part1.ulk "volumes"
 else
     fail "volumes: ulk a exit $code ($(tail -2 add.txt))"
+fi
+
+rm -f set.part*.ulk
+
+# Stored, the packed size passes 4 GB too, in one part and in two parts of
+# which the first alone is over 4 GB. Needs the archive's room as well.
+if [ "$(free_bytes "$work")" -ge $((2 * size + (1 << 30))) ]; then
+    "$ulk" a -q stored.ulk big.bin -m store --volume-size 4500000000 </dev/null >add.txt 2>&1
+    code=$?
+    if [ $code -eq 0 ]; then
+        [ -f stored.part2.ulk ] || fail "stored: want two volumes"
+        [ "$(stat -c %s stored.part1.ulk)" -gt 4294967296 ] || fail "stored: first volume not over 4 GB"
+        check_listing stored.part1.ulk "stored"
+        check_extract stored.part1.ulk "stored"
+    else
+        fail "stored: ulk a exit $code ($(tail -2 add.txt))"
+    fi
+    rm -f stored.part*.ulk
+else
+    echo "large_file: stored case skipped, needs $(((2 * size + (1 << 30)) >> 20)) MB free"
 fi
 
 [ $failures -eq 0 ] || { echo "large_file: $failures failure(s)"; exit 1; }
