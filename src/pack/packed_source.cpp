@@ -37,6 +37,18 @@ size_t CompressingSource::fill(GrowArray<uint8_t>& buffer) {
     return got;
 }
 
+// The header fields of the method chosen; the dictionary bits never read
+// as the folder value.
+void CompressingSource::setMethod(uint8_t method, uint8_t version) {
+    done.method = method;
+    done.unpackVersion = version;
+    done.dictionaryFlags = 0;
+    if (method != MethodStored) {
+        done.dictionaryFlags = compressor->dictionaryFlags() & FileDictionaryMask;
+        if (done.dictionaryFlags == FileDirectory) done.dictionaryFlags = 0;
+    }
+}
+
 // The whole entry is in chunk: code it in one go, falling back to storing
 // it as the writer always has.
 void CompressingSource::codeWhole(const uint8_t*& data, size_t& size) {
@@ -48,13 +60,7 @@ void CompressingSource::codeWhole(const uint8_t*& data, size_t& size) {
         out.clear();
         store.compress(chunk.data(), chunk.size(), false, out, method, version);
     }
-    done.method = method;
-    done.unpackVersion = version;
-    done.dictionaryFlags = 0;
-    if (method != MethodStored) {
-        done.dictionaryFlags = compressor->dictionaryFlags() & FileDictionaryMask;
-        if (done.dictionaryFlags == FileDirectory) done.dictionaryFlags = 0;
-    }
+    setMethod(method, version);
     data = out.data();
     size = out.size();
 }
@@ -74,13 +80,7 @@ void CompressingSource::next(const uint8_t*& data, size_t& size, bool& last) {
         }
         uint8_t method = MethodStored, version = 29;
         compressor->beginStream(chunk.data(), kStreamChunk, expectedSize, solidContinue, out, method, version);
-        done.method = method;
-        done.unpackVersion = version;
-        done.dictionaryFlags = 0;
-        if (method != MethodStored) {
-            done.dictionaryFlags = compressor->dictionaryFlags() & FileDictionaryMask;
-            if (done.dictionaryFlags == FileDirectory) done.dictionaryFlags = 0;
-        }
+        setMethod(method, version);
         compressor->streamData(chunk.data(), kStreamChunk);
         // The byte or more read past the first chunk starts the next one.
         std::memmove(chunk.data(), chunk.data() + kStreamChunk, chunk.size() - kStreamChunk);

@@ -68,6 +68,7 @@ public:
 private:
     size_t fill(GrowArray<uint8_t>& buffer);
     void codeWhole(const uint8_t*& data, size_t& size);
+    void setMethod(uint8_t method, uint8_t version);
 
     EntryReader& reader;
     EntryCompressor* compressor;

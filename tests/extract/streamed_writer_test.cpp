@@ -10,6 +10,7 @@
 #include "extract_fixture.h"
 #include "pack/filter_compressor.h"
 #include "pack/packed_source.h"
+#include "support/expanding_compressor.h"
 
 namespace {
 
@@ -24,26 +25,6 @@ std::string mixed(uint32_t seed, size_t size) {
     return data;
 }
 
-// A coder that makes every entry larger, as coding does with random data.
-struct ExpandingCompressor : EntryCompressor {
-    bool compress(const uint8_t* data, size_t size, bool, GrowArray<uint8_t>& out, uint8_t& method,
-                  uint8_t& unpackVersion) override {
-        out.append(data, size);
-        out.push(0);
-        method = 0x33;
-        unpackVersion = 29;
-        return true;
-    }
-    void beginStream(const uint8_t*, size_t, uint64_t, bool, GrowArray<uint8_t>& target, uint8_t& method,
-                     uint8_t& unpackVersion) override {
-        out = &target;
-        method = 0x33;
-        unpackVersion = 29;
-    }
-    void streamData(const uint8_t* data, size_t size) override { out->append(data, size); }
-    void endStream() override { out->push(0); }
-    GrowArray<uint8_t>* out = nullptr;
-};
 
 struct Input {
     std::string name, data;
@@ -114,6 +95,7 @@ TEST(StreamedWriter, RoundTripThroughVolumesEncryptionAndSolidRuns) {
         TempDir temp;
         LzEncoderOptions fast;
         fast.level = 1;
+        fast.windowSize = 0x10000;  // keeps the 32-bit sanitizer run inside its address space
         FilteringLzCompressor lz(fast, false);
         StoreCompressor store;
         ArchiveWriterOptions options;

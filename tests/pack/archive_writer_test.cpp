@@ -12,6 +12,7 @@
 #include "driver/error_accounting.h"
 #include "pack/archive_writer.h"
 #include "platform/charset.h"
+#include "support/expanding_compressor.h"
 #include "support/recording_services.h"
 
 namespace {
@@ -312,32 +313,6 @@ TEST(ArchiveWriter, EncryptedDataAndHeaders) {
         EXPECT_EQ(ask.services.passwordQuestions, 1);
     }
 }
-
-}  // namespace
-
-namespace {
-
-// A compressor that always makes the data larger, as any coder does with
-// short or random input.
-struct ExpandingCompressor : EntryCompressor {
-    bool compress(const uint8_t* data, size_t size, bool, GrowArray<uint8_t>& out, uint8_t& method,
-                  uint8_t& unpackVersion) override {
-        out.append(data, size);
-        out.push(0);
-        method = 0x33;
-        unpackVersion = 29;
-        return true;
-    }
-    void beginStream(const uint8_t*, size_t, uint64_t, bool, GrowArray<uint8_t>& target, uint8_t& method,
-                     uint8_t& unpackVersion) override {
-        out = &target;
-        method = 0x33;
-        unpackVersion = 29;
-    }
-    void streamData(const uint8_t* data, size_t size) override { out->append(data, size); }
-    void endStream() override { out->push(0); }
-    GrowArray<uint8_t>* out = nullptr;
-};
 
 }  // namespace
 
