@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "memory_pipe.h"
 #include "driver/crc32.h"
 #include "pack/lz_encoder.h"
@@ -153,9 +154,8 @@ void benchFile(const std::string& path, const std::string& name) {
 
 int main(int argc, char** argv) {
     std::string folder = argc > 1 ? argv[1] : "bench/corpus";
-    const char* names[] = {"text.txt", "source.txt", "executables.bin", "libraries.bin", "mixed.tar"};
     int found = 0;
-    for (const char* name : names) {
+    for (const char* name : kCorpusFiles) {
         std::string path = folder + "/" + name;
         if (fileSize(path) <= 0) continue;
         ++found;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "memory_pipe.h"
 #include "driver/crc32.h"
 #include "pack/best_compressor.h"
@@ -181,9 +182,8 @@ void benchFile(const std::string& path, const std::string& name, const std::stri
 int main(int argc, char** argv) {
     std::string folder = argc > 1 ? argv[1] : "bench/corpus";
     std::string filter = argc > 2 ? argv[2] : "";
-    const char* names[] = {"text.txt", "source.txt", "executables.bin", "libraries.bin", "mixed.tar"};
     int found = 0;
-    for (const char* name : names) {
+    for (const char* name : kCorpusFiles) {
         std::string path = folder + "/" + name;
         if (fileSize(path) <= 0) continue;
         ++found;

@@ -210,26 +210,13 @@ bool ArchiveWriter::nextVolume() {
 bool ArchiveWriter::add(const WriterEntry& entry) {
     if (entry.isDirectory && !entry.service) return addEntry(entry, nullptr, 0, MethodStored, 20, FileDirectory, 0);
 
-    GrowArray<uint8_t> packed;
-    uint8_t method = MethodStored;
-    uint8_t version = 29;
-    uint16_t dictionary = 0;
-    const bool solidContinue = options.solid && firstFileWritten && !entry.service;
     StoreCompressor store;
-    EntryCompressor* compressor = options.compressor != nullptr && !entry.service ? options.compressor : &store;
-    // A failed coder leaves the entry stored, and so does data that does not
-    // shrink, but only outside solid runs: there the next entry's decoder
-    // state depends on this one being coded.
-    if (!compressor->compress(entry.data, entry.size, solidContinue, packed, method, version) ||
-        (!options.solid && method != MethodStored && packed.size() >= entry.size)) {
-        packed.clear();
-        store.compress(entry.data, entry.size, false, packed, method, version);
-    } else {
-        dictionary = compressor->dictionaryFlags() & FileDictionaryMask;
-        if (dictionary == FileDirectory) dictionary = 0;
-    }
-    const uint32_t crc = crc32Of(entry.data, entry.size);
-    return addEntry(entry, packed.data(), packed.size(), method, version, dictionary, crc);
+    EntryCompressor& compressor = options.compressor != nullptr && !entry.service ? *options.compressor : store;
+    GrowArray<uint8_t> packed;
+    const PackedResult coded = codeWholeEntry(compressor, entry.data, entry.size, solidContinues() && !entry.service,
+                                              !options.solid, packed);
+    return addEntry(entry, packed.data(), packed.size(), coded.method, coded.unpackVersion, coded.dictionaryFlags,
+                    coded.dataCrc);
 }
 
 namespace {
@@ -474,6 +461,16 @@ bool ArchiveWriter::writePacked(StreamedEntry& streamed, const uint8_t* data, si
     return true;
 }
 
+// The last cipher block, padded with zeros.
+bool ArchiveWriter::finishPacked(StreamedEntry& streamed) {
+    if (streamed.pendingSize == 0) return true;
+    uint8_t block[16] = {};
+    std::memcpy(block, streamed.pending, streamed.pendingSize);
+    streamed.encryptor.encryptInPlace(block, 16);
+    streamed.pendingSize = 0;
+    return writePartData(streamed, block, 16);
+}
+
 bool ArchiveWriter::addStream(const WriterEntry& entry, uint64_t expectedSize, PackedSource& source) {
     const bool isFolder = entry.isDirectory && !entry.service;
     if (isFolder) return add(entry);
@@ -516,13 +513,7 @@ bool ArchiveWriter::addStream(const WriterEntry& entry, uint64_t expectedSize, P
             source.next(data, size, last);
         }
         result = &source.result();
-        if (streamed.pendingSize > 0) {
-            uint8_t block[16] = {};
-            std::memcpy(block, streamed.pending, streamed.pendingSize);
-            streamed.encryptor.encryptInPlace(block, 16);
-            streamed.pendingSize = 0;
-            if (!writePartData(streamed, block, 16)) return false;
-        }
+        if (!finishPacked(streamed)) return false;
         if (!restarted && !options.solid && result->method != MethodStored &&
             streamed.packedBefore >= result->unpackedSize && source.restartStored()) {
             // Coding made it no smaller: the entry goes out stored instead.

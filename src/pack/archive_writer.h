@@ -184,6 +184,7 @@ private:
     bool patchPart(StreamedEntry& streamed, size_t index, uint32_t dataCrc);
     bool writePartData(StreamedEntry& streamed, const uint8_t* data, size_t size);
     bool writePacked(StreamedEntry& streamed, const uint8_t* data, size_t size);
+    bool finishPacked(StreamedEntry& streamed);
     bool writeHeader(const std::vector<uint8_t>& header);
     bool writeBytes(const void* data, size_t size);
     bool nextVolume();

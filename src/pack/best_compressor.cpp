@@ -144,10 +144,7 @@ void BestCompressor::beginStream(const uint8_t* head, size_t headSize, uint64_t 
                        ppmChoice.memoryMb, escape);
         ppmModelValid = true;
     } else {
-        if (!solidContinue) {
-            ppm.resetEscape();
-            ppmModelValid = false;
-        }
+        if (!solidContinue) ppmModelValid = false;  // the escape went back to 2 above
         FilterPlan plan;
         if (options.filtersOn) plan.detect(head, headSize, expectedSize);
         lzStream.begin(*lz, records, plan, solidContinue, out);

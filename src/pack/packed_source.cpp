@@ -32,37 +32,41 @@ size_t CompressingSource::fill(GrowArray<uint8_t>& buffer) {
         got += n;
     }
     buffer.resize(start + got);
-    crc = crc32Update(crc, buffer.data() + start, got);
-    unpacked += got;
     return got;
 }
 
-// The header fields of the method chosen; the dictionary bits never read
-// as the folder value.
-void CompressingSource::setMethod(uint8_t method, uint8_t version) {
-    done.method = method;
-    done.unpackVersion = version;
-    done.dictionaryFlags = 0;
-    if (method != MethodStored) {
-        done.dictionaryFlags = compressor->dictionaryFlags() & FileDictionaryMask;
-        if (done.dictionaryFlags == FileDirectory) done.dictionaryFlags = 0;
-    }
+// Streams bytes of the entry, counting them into its size and CRC.
+void CompressingSource::streamChunk(const uint8_t* data, size_t size) {
+    crc = crc32Update(crc, data, size);
+    unpacked += size;
+    compressor->streamData(data, size);
 }
 
-// The whole entry is in chunk: code it in one go, falling back to storing
-// it as the writer always has.
-void CompressingSource::codeWhole(const uint8_t*& data, size_t& size) {
-    done.unpackedSize = unpacked;
-    done.dataCrc = ~crc;
-    uint8_t method = MethodStored, version = 29;
-    if (!compressor->compress(chunk.data(), chunk.size(), solidContinue, out, method, version) ||
-        (storeWhenLarger && method != MethodStored && out.size() >= chunk.size())) {
+namespace {
+// The dictionary bits of the header for the method chosen; never the folder value.
+uint16_t dictionaryBits(const EntryCompressor& compressor, uint8_t method) {
+    if (method == MethodStored) return 0;
+    const uint16_t bits = compressor.dictionaryFlags() & FileDictionaryMask;
+    return bits == FileDirectory ? 0 : bits;
+}
+}  // namespace
+
+PackedResult codeWholeEntry(EntryCompressor& compressor, const uint8_t* data, size_t size, bool solidContinue,
+                            bool storeWhenLarger, GrowArray<uint8_t>& out) {
+    PackedResult result;
+    StoreCompressor store;
+    // A failed coder leaves the entry stored, and so does data that does not
+    // shrink, but only outside solid runs: there the next entry's decoder
+    // state depends on this one being coded.
+    if (!compressor.compress(data, size, solidContinue, out, result.method, result.unpackVersion) ||
+        (storeWhenLarger && result.method != MethodStored && out.size() >= size)) {
         out.clear();
-        store.compress(chunk.data(), chunk.size(), false, out, method, version);
+        store.compress(data, size, false, out, result.method, result.unpackVersion);
     }
-    setMethod(method, version);
-    data = out.data();
-    size = out.size();
+    result.dictionaryFlags = dictionaryBits(compressor, result.method);
+    result.dataCrc = crc32Of(data, size);
+    result.unpackedSize = size;
+    return result;
 }
 
 void CompressingSource::next(const uint8_t*& data, size_t& size, bool& last) {
@@ -73,15 +77,17 @@ void CompressingSource::next(const uint8_t*& data, size_t& size, bool& last) {
         chunk.clear();
         // One byte past a chunk tells a whole entry from a streamed one.
         if (fill(chunk) < kStreamChunk || fill(chunk) == 0) {
-            codeWhole(data, size);
+            done = codeWholeEntry(*compressor, chunk.data(), chunk.size(), solidContinue, storeWhenLarger, out);
+            data = out.data();
+            size = out.size();
             last = true;
             stage = Stage::Done;
             return;
         }
-        uint8_t method = MethodStored, version = 29;
-        compressor->beginStream(chunk.data(), kStreamChunk, expectedSize, solidContinue, out, method, version);
-        setMethod(method, version);
-        compressor->streamData(chunk.data(), kStreamChunk);
+        compressor->beginStream(chunk.data(), kStreamChunk, expectedSize, solidContinue, out, done.method,
+                                done.unpackVersion);
+        done.dictionaryFlags = dictionaryBits(*compressor, done.method);
+        streamChunk(chunk.data(), kStreamChunk);
         // The byte or more read past the first chunk starts the next one.
         std::memmove(chunk.data(), chunk.data() + kStreamChunk, chunk.size() - kStreamChunk);
         chunk.resize(chunk.size() - kStreamChunk);
@@ -98,7 +104,7 @@ void CompressingSource::next(const uint8_t*& data, size_t& size, bool& last) {
             chunk.release();
             break;
         }
-        compressor->streamData(chunk.data(), chunk.size());
+        streamChunk(chunk.data(), chunk.size());
         chunk.clear();
         fill(chunk);
         break;

@@ -53,6 +53,11 @@ struct MemoryReader : EntryReader {
     size_t at = 0;
 };
 
+// Codes an entry held whole into out (appended): coded when that makes it
+// smaller or storeWhenLarger is off (a solid run depends on it), else stored.
+PackedResult codeWholeEntry(EntryCompressor& compressor, const uint8_t* data, size_t size, bool solidContinue,
+                            bool storeWhenLarger, GrowArray<uint8_t>& out);
+
 // Codes an entry on the calling thread. compressor nullptr stores it. An
 // entry of one chunk is coded whole and, when storeWhenLarger is set (no
 // solid run depends on it), stored if coding does not make it smaller; a
@@ -67,8 +72,7 @@ public:
 
 private:
     size_t fill(GrowArray<uint8_t>& buffer);
-    void codeWhole(const uint8_t*& data, size_t& size);
-    void setMethod(uint8_t method, uint8_t version);
+    void streamChunk(const uint8_t* data, size_t size);
 
     EntryReader& reader;
     EntryCompressor* compressor;

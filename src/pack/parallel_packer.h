@@ -39,7 +39,6 @@ public:
     PackedSource& front();
     // The writer is done with the oldest entry.
     void releaseFront();
-    size_t inFlight() const { return jobs.size(); }
 
 private:
     struct Job;
