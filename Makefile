@@ -54,7 +54,11 @@ test: build test-host test-linux32 test-wine
 # both modules. Installing copies the files of build/release/install_manifest.txt
 # (under DESTDIR when set), which make uninstall removes again.
 PREFIX ?= /usr/local
-package-files: release-ulk win32 win64
+package-files: release-ulk
+	@cmake --preset win32 >/dev/null
+	@cmake --build build/win32 -j $(JOBS) --target ulksfx
+	@cmake --preset win64 >/dev/null
+	@cmake --build build/win64 -j $(JOBS) --target ulksfx
 	@cmake --build build/release -j $(JOBS) --target ulk_man
 
 install: package-files

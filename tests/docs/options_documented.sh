@@ -16,7 +16,7 @@ completion_text=$(cat "$completion")
 options_of() {
     "$ulk" "$@" --help | sed -n 's/^  \(-[^ ].*\)$/\1/p' | sed 's/  .*//' | grep -o -- '--\?[A-Za-z][A-Za-z0-9-]*' | sort -u
 }
-commands=$("$ulk" --help | sed -n '/^SUBCOMMANDS:/,/^$/p' | sed -n 's/^  \([a-z][a-z-]*\).*/\1/p')
+commands=$("$ulk" --help | sed -n '/^[Ss][Uu][Bb][Cc][Oo][Mm][Mm][Aa][Nn][Dd][Ss]:/,/^$/p' | sed -n 's/^  \([a-z][a-z-]*\).*/\1/p')
 [ -n "$commands" ] || { echo "FAIL: no subcommands in ulk --help"; exit 1; }
 
 check() {
