@@ -51,8 +51,10 @@ test-wine: win64 release-ulk deb
 test: build test-host test-linux32 test-wine
 
 # What make install and make deb take: the release ulk, its manual page and
-# both modules. Installing copies the files of build/release/install_manifest.txt
-# (under DESTDIR when set), which make uninstall removes again.
+# both modules. make install records what it copied (under DESTDIR when set) in
+# build/install_manifest.txt, and make uninstall removes those files. (CPack
+# writes build/release/install_manifest.txt with the package's paths, which
+# are not installed files: that one is never used.)
 PREFIX ?= /usr/local
 package-files: release-ulk
 	@cmake --preset win32 >/dev/null
@@ -63,12 +65,14 @@ package-files: release-ulk
 
 install: package-files
 	@DESTDIR=$(DESTDIR) cmake --install build/release --prefix $(PREFIX) --strip
+	@awk -v d="$(DESTDIR)" 'd != "" && index($$0, d) != 1 { $$0 = d $$0 } 1' build/release/install_manifest.txt \
+		>build/install_manifest.txt
 
 uninstall:
-	@test -f build/release/install_manifest.txt || { echo "uninstall: nothing installed from this tree"; exit 1; }
-	@xargs -r -d '\n' rm -fv <build/release/install_manifest.txt
-	@sed -n 's|/ulksfx-win32.exe$$||p; s|/copyright$$||p' build/release/install_manifest.txt | xargs -r -d '\n' rmdir 2>/dev/null || true
-	@rm -f build/release/install_manifest.txt
+	@test -f build/install_manifest.txt || { echo "uninstall: nothing installed from this tree"; exit 1; }
+	@xargs -r -d '\n' rm -fv <build/install_manifest.txt
+	@sed -n 's|/ulksfx-win32.exe$$||p; s|/copyright$$||p' build/install_manifest.txt | xargs -r -d '\n' rmdir 2>/dev/null || true
+	@rm -f build/install_manifest.txt
 
 # build/zorvex-sfx_VERSION_amd64.deb: the files of make install under /usr.
 deb: package-files

@@ -66,6 +66,9 @@ fi
 
 if begin_case make-install; then
     dest="$work/dest"
+    # A manifest of a real make install from this tree stays as it was.
+    manifest="$root/build/install_manifest.txt"
+    [ -f "$manifest" ] && cp "$manifest" "$work/manifest.saved"
     make -s -C "$root" install DESTDIR="$dest" PREFIX=/opt/zx JOBS=2 >"$work/install.log" 2>&1 ||
         fail "make install: $(tail -5 "$work/install.log")"
     installed=$(cd "$dest" && find . -not -type d | sed 's|^\./||' | sort)
@@ -75,6 +78,7 @@ if begin_case make-install; then
     make -s -C "$root" uninstall >/dev/null 2>&1 || fail "make uninstall"
     left=$(find "$dest" -not -type d)
     [ -z "$left" ] || fail "left after make uninstall: $left"
+    [ -f "$work/manifest.saved" ] && cp "$work/manifest.saved" "$manifest"
 fi
 
 finish
