@@ -60,6 +60,8 @@ while IFS='|' read -r label code out err args; do
     eval "set -- $args"
     check "$label" "$code" "$out" "$err" "$@"
 done <<'EOF'
+# The version, with the commit when built from git.
+version|0|^ulk [0-9]+\.[0-9]+\.[0-9]+( \(commit [0-9a-f]+(-dirty)?\))?$|-|--version
 # Opening: the file named with the system's reason; no archive is fatal.
 not an archive, x|2|0 files, 0 bytes extracted, 1 error|^junk.txt: The archive is either in unknown format or damaged$|x junk.txt -C made
 not an archive, t|2||^junk.txt: The archive is either in unknown format or damaged$|t junk.txt
