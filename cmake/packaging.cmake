@@ -10,7 +10,7 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   # release build's benchmarks stay out of it.
   set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
   # The C++ runtime inside ulk: the package then needs nothing beyond libc.
-  if(NOT ULK_SANITIZE)
+  if(NOT ULK_SANITIZE AND NOT ULK_FUZZ)
     target_link_options(ulk PRIVATE -static-libstdc++ -static-libgcc)
   endif()
 
