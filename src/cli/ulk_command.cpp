@@ -107,7 +107,7 @@ int runUlkCommand(int argc, char** argv) {
         ->needs("--sfx")
         ->allow_extra_args(false);
     a->add_option("--elevation", add.elevation,
-                  "Execution level the installer asks Windows for: user, admin or highest (default: admin)")
+                  "Execution level the installer asks Windows for: user, admin or highest (default: the module's, admin)")
         ->needs("--sfx")
         ->check(CLI::IsMember({"user", "admin", "highest"}));
 

@@ -6,7 +6,7 @@
 // the image. The tree is read three levels deep (type, name, language), as
 // the system reads it, and flattened; a tree that names more resources than
 // kMaxItems (shared subdirectories could multiply them) is refused.
-#include "pe_resources.h"
+#include "pack/pe_resources.h"
 
 #include <algorithm>
 #include <map>
@@ -108,9 +108,8 @@ public:
         : image(image), layout(layout), root(root), end(end) {}
 
     std::string read(std::vector<ResourceItem>& items) {
-        ResourceItem item;
-        const std::string error = directory(0, 0, item, items);
-        return error;
+        ResourceItem path;
+        return directory(0, 0, path, items);
     }
 
 private:
