@@ -11,6 +11,7 @@
 
 #include "cli/add_progress.h"
 #include "cli/console_services.h"
+#include "cli/installer_brand.h"
 #include "cli/messages_command.h"
 #include "cli/source_date.h"
 #include "cli/ulk_options.h"
@@ -269,8 +270,10 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
     writerOptions.volumeSize = options.volumeSize;
     writerOptions.oldNumbering = options.oldVolumeNames;
     if (!options.sfxModule.empty() && !readWholeFile(options.sfxModule, writerOptions.prefix)) return ExitOpen;
+    if (const int branded = brandInstallerModule(options, writerOptions.prefix); branded != ExitSuccess) return branded;
     if (!options.messagesFile.empty() && !appendMessageBlock(options.messagesFile, writerOptions.prefix))
         return ExitFatal;
+    if (!options.sfxModule.empty() && !installerPrefixFindable(writerOptions.prefix)) return ExitFatal;
     if (!options.commentFile.empty() && !readWholeFile(options.commentFile, writerOptions.comment)) return ExitOpen;
 
     FileSink sink(options.archive, options.volumeSize > 0, options.oldVolumeNames);

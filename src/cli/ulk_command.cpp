@@ -104,6 +104,17 @@ int runUlkCommand(int argc, char** argv) {
     a->add_option("--test-security", add.testSecurity)->group("");
     a->add_option("--messages", add.messagesFile, "Translation file for the installer (see ulk messages)")
         ->needs("--sfx");
+    a->add_option("--icon", add.icon, "The installer's icon: every image of this .ico replaces the module's")
+        ->needs("--sfx");
+    a->add_option("--version-info", add.versionInfo,
+                  "KEY=VALUE of the installer's version resource (repeatable): ProductName, CompanyName, "
+                  "FileDescription, FileVersion, ProductVersion, LegalCopyright, OriginalFilename")
+        ->needs("--sfx")
+        ->allow_extra_args(false);
+    a->add_option("--elevation", add.elevation,
+                  "Execution level the installer asks Windows for: user, admin or highest (default: the module's, admin)")
+        ->needs("--sfx")
+        ->check(CLI::IsMember({"user", "admin", "highest"}));
 
     std::string templateFile;
     auto* m = app.add_subcommand("messages", "Print the template of a translation of the installer's texts");
