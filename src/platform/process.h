@@ -6,6 +6,11 @@
 
 [[noreturn]] void exitProcess(int code);
 
+// Libraries loaded by name come from the system folder only, never from the
+// program's own folder or the current directory, where a planted file of the
+// same name would run inside the process. Called first thing at start.
+void restrictLibrarySearch();
+
 uint32_t lastSystemError();
 void setLastSystemError(uint32_t value);
 // The system's own words for an error value (without a final period or line
