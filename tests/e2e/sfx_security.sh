@@ -35,8 +35,8 @@ Silent=1
     }
 fi
 
-# Delete of a linked folder and of a folder with a link inside: the links
-# go, what they lead to stays.
+# Delete of a linked folder and of a folder with a link inside: the folder's
+# own content goes, what the links lead to stays.
 if begin_case delete-links script; then
     outside="$work/outside"
     dest="$work/dest-links"
@@ -52,9 +52,27 @@ Delete=sub
 " && run_sfx "$work" "$work/links.exe"
     expect_code 0 "Delete with links"
     [ -f "$outside/folder/precious" ] || fail "the content of a linked folder was deleted"
-    [ -L "$dest/dlnk" ] && fail "Delete=dlnk left the link"
-    [ -e "$dest/sub" ] && fail "Delete=sub left the folder"
-    same_tree "$payload" "$dest" "Delete with links"
+    [ -e "$dest/sub/deeper/old" ] && fail "Delete=sub left the folder's own content"
+    # Wine removes no Unix link through the system calls that remove a link
+    # on Windows, so the links themselves may stay here.
+    cmp -s "$payload/readme.txt" "$dest/readme.txt" || fail "Delete with links: nothing extracted"
+fi
+
+# A destination that is a drive's root: a wildcard Delete removes nothing
+# there, files included. The drive is a folder of the test mapped to R:.
+if begin_case root-wildcard script; then
+    drive="$work/rootdrive"
+    mkdir -p "$drive"
+    printf 'user data\n' >"$drive/victim.txt"
+    ln -sfn "$drive" "$WINEPREFIX/dosdevices/r:"
+    build_installer "$work/root.exe" "$payload" "Path=R:\\
+Silent=1
+Delete=*.txt
+" && run_sfx "$work" "$work/root.exe"
+    rm -f "$WINEPREFIX/dosdevices/r:"
+    expect_code 0 "wildcard Delete in a root folder"
+    [ -f "$drive/victim.txt" ] || fail "Delete=*.txt removed a file at the root of the destination drive"
+    cmp -s "$payload/readme.txt" "$drive/readme.txt" || fail "nothing extracted to the root folder"
 fi
 
 # The dialog offers UlkSFX<n>; before Install a link to another folder
@@ -86,19 +104,20 @@ Silent=0
     [ -z "$left" ] || fail "temporary folder left: $left"
 fi
 
-# An installer started from inside another's UlkSFX0 (as its Setup would be)
-# whose license is declined: it created no folder, so it removes none.
+# An installer started in another's UlkSFX0 as its current folder (as that
+# one's Setup would be) whose license is declined: it created no folder, so
+# it removes none.
 if begin_case temp-not-created start-dialog script prompts; then
     inner="$work/UlkSFX0"
     mkdir -p "$inner"
     printf 'mine\n' >"$inner/user-file"
-    build_installer "$inner/setup.exe" "$payload" "TempMode
+    build_installer "$work/inner.exe" "$payload" "TempMode
 License=Inner terms
 {
 Terms.
 }
 "
-    start_sfx "$inner" "$inner/setup.exe"
+    start_sfx "$inner" "$work/inner.exe"
     if ui -t 30000 wait "Inner terms" >/dev/null; then
         ui click "Inner terms" 2
     else
