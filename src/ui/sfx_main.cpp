@@ -15,6 +15,7 @@
 #include "driver/run_state.h"
 #include "driver/user_services.h"
 #include "platform/charset.h"
+#include "platform/process.h"
 #include "script/installer_actions.h"
 #include "script/sfx_settings.h"
 #include "ui/dialog_window.h"
@@ -56,6 +57,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     ModuleState& module = moduleState();
     RunState& state = runState();
 
+    restrictLibrarySearch();
     buildLeadByteTable();
     readCommandLine();
     GetModuleFileNameA(nullptr, module.modulePath, sizeof module.modulePath);

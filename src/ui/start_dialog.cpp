@@ -152,8 +152,16 @@ void install(HWND dialog) {
     }
     SetFocus(area);
 
-    createFolderPath(destination, nullptr, false);
-    if (!SetCurrentDirectoryA(destination)) {
+    // TempMode makes a new folder of its own here, whatever the field says.
+    bool entered;
+    if (sfxSettings().tempMode) {
+        entered = enterTempFolder(destination, sizeof destination);
+        if (entered) SetDlgItemTextA(dialog, kDestinationField, destination);
+    } else {
+        createFolderPath(destination, nullptr, false);
+        entered = SetCurrentDirectoryA(destination) != 0;
+    }
+    if (!entered) {
         char text[1200];
         formatDestinationError(text, sizeof text, destination);
         raiseError(ExitWarning);
