@@ -149,6 +149,23 @@ BestCompressor::Kind BestCompressor::trialChoice(const uint8_t* data, size_t siz
     return byPpm.size() < byLz.size() ? Kind::Ppm : Kind::Lz;
 }
 
+// The model's order and memory can change only where it starts afresh. In a
+// solid run the model goes on into the text entries that follow, so it is
+// sized for more than the entry; the run's first entry, which could not know
+// it starts a run, was sized for itself alone, so the first text entry that
+// continues the run has the model restart at the run's size.
+void BestCompressor::planPpm(const uint8_t* data, size_t size, uint64_t entrySize, bool solid) {
+    uint64_t runSize = solid ? std::max<uint64_t>(entrySize, kSolidTextSpan) : entrySize;
+    if (!solid || !ppmModelValid) {
+        ppmChoice = choosePpmParameters(data, size, options.ppmBudgetMb, options.ppm, runSize);
+        sizedForRun = solid;
+    } else if (!sizedForRun && options.ppmBudgetMb > 0 && textLike(data, size)) {
+        ppmChoice = choosePpmParameters(data, size, options.ppmBudgetMb, options.ppm, runSize);
+        ppmModelValid = false;  // the next PPM entry restarts with these
+        sizedForRun = true;
+    }
+}
+
 void BestCompressor::finish(Kind kind, uint8_t& method, uint8_t& unpackVersion) {
     last = kind;
     if (kind == Kind::Ppm) {
@@ -166,8 +183,7 @@ void BestCompressor::finish(Kind kind, uint8_t& method, uint8_t& unpackVersion) 
 void BestCompressor::beginStream(const uint8_t* head, size_t headSize, uint64_t expectedSize, bool solidContinue,
                                  GrowArray<uint8_t>& out, uint8_t& method, uint8_t& unpackVersion) {
     if (!solidContinue) ppm.resetEscape();
-    if (!solidContinue || !ppmModelValid)
-        ppmChoice = choosePpmParameters(head, headSize, options.ppmBudgetMb, options.ppm, expectedSize);
+    planPpm(head, headSize, expectedSize, solidContinue);
     streamKind = trialChoice(head, headSize, solidContinue);
     if (!solidContinue) history.clear();
     if (streamKind == Kind::Ppm) {
@@ -213,12 +229,7 @@ void BestCompressor::endStream() {
 bool BestCompressor::compress(const uint8_t* data, size_t size, bool solidContinue, GrowArray<uint8_t>& out,
                               uint8_t& method, uint8_t& unpackVersion) {
     if (!solidContinue) ppm.resetEscape();
-    // The model's order and memory can change only where it starts afresh.
-    // In a solid run the model goes on into the text entries that follow,
-    // so it is sized for more than this one.
-    if (!solidContinue || !ppmModelValid)
-        ppmChoice = choosePpmParameters(data, size, options.ppmBudgetMb, options.ppm,
-                                        solidContinue ? std::max<uint64_t>(size, kSolidTextSpan) : 0);
+    planPpm(data, size, size, solidContinue);
 
     if (!solidContinue) {
         // Both ways for real: a fresh entry starts both encoders afresh.

@@ -96,6 +96,7 @@ private:
     // After a PPM entry: the LZ side learns its bytes as history.
     void lzFollowsPpm(const uint8_t* data, size_t size, bool solid);
     void finish(Kind kind, uint8_t& method, uint8_t& unpackVersion);
+    void planPpm(const uint8_t* data, size_t size, uint64_t entrySize, bool solid);
 
     BestOptions options;
     std::unique_ptr<LzEncoder> lz, trialLz;
@@ -104,6 +105,7 @@ private:
     FilterRecordState records;
     GrowArray<uint8_t> history;  // the run's last bytes, oldest first
     bool ppmModelValid = false;  // the PPM encoder's model matches the decoder's
+    bool sizedForRun = false;    // ppmChoice was made for the rest of a solid run
     Kind last = Kind::Lz;
     Kind streamKind = Kind::Lz;  // of the entry being streamed
     FilteredEntryCoder lzStream;
