@@ -33,7 +33,10 @@ fi
 
 # Half of the installer, as an interrupted download leaves it.
 if begin_case cut-download; then
-    build_installer "$work/full.exe" "$payload" "" --method store && {
+    # Large enough that half of the installer ends inside the archive.
+    cp -a "$payload" "$work/large"
+    head -c 2000000 /dev/urandom >"$work/large/large.bin"
+    build_installer "$work/full.exe" "$work/large" "" --method store && {
         size=$(stat -c %s "$work/full.exe")
         head -c $((size / 2)) "$work/full.exe" >"$work/cut.exe"
         start_sfx "$work/dest-cut" "$work/cut.exe" /s
