@@ -162,6 +162,7 @@ struct PlainWriter {
         }
     }
 };
+
 }  // namespace
 
 bool looksLikeHtml(const char* text) {
