@@ -117,10 +117,10 @@ bool readComment(Archive& archive, GrowArray<char>& comment) {
     return readCommentWithStatus(archive, comment) == CommentPresent;
 }
 
-CommentStatus readArchiveComment(const char* path, char** text, size_t* length) {
+CommentStatus readArchiveComment(const char* path, char** text, size_t* length, const wchar_t* pathW) {
     beginRun();
     Archive archive;
-    if (!archive.openArchive(path, nullptr)) return CommentAbsent;
+    if (!archive.openArchive(path, pathW)) return CommentAbsent;
     GrowArray<char> comment;
     const CommentStatus status = readCommentWithStatus(archive, comment);
     if (status == CommentLocked) return CommentDamaged;

@@ -21,7 +21,7 @@ enum CommentStatus : int { CommentAbsent = 0, CommentPresent = 1, CommentDamaged
 // exists but its data cannot be read (header check, unknown method, encrypted
 // without a password, unpacking or CRC failure): an installer never runs
 // without the script its author wrote.
-CommentStatus readArchiveComment(const char* path, char** text, size_t* length);
+CommentStatus readArchiveComment(const char* path, char** text, size_t* length, const wchar_t* pathW = nullptr);
 
 // The comment of an archive opened with openArchive, as 8-bit text. True when
 // a non-empty comment was read.

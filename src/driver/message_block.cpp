@@ -107,9 +107,10 @@ void loadMessageBlockFromBytes(MessageTable& table, const uint8_t* data, size_t 
     takeBlock(table, buffer, count);
 }
 
-void loadMessageBlock(MessageTable& table, const char* fileName, const char* modulePath) {
+void loadMessageBlock(MessageTable& table, const char* fileName, const char* modulePath, const wchar_t* fileNameW) {
     char path[1024];
     const char* name = fileName;
+    const wchar_t* nameW = fileNameW;
     if (namePart(fileName) == fileName) {
         if (namePart(modulePath) == modulePath || std::strlen(modulePath) >= sizeof path) return;
         folderPart(modulePath, path);
@@ -117,10 +118,11 @@ void loadMessageBlock(MessageTable& table, const char* fileName, const char* mod
         if (folderLength + std::strlen(fileName) >= sizeof path) return;
         std::memcpy(path + folderLength, fileName, std::strlen(fileName) + 1);
         name = path;
+        nameW = nullptr;
     }
     File file;
     file.reportErrors = false;
-    if (!file.open(name, nullptr)) return;
+    if (!file.open(name, nameW)) return;
     const int64_t start = searchMarker(readFile, &file);
     char* buffer = start < 0 ? nullptr : static_cast<char*>(std::malloc(kMaxBlockBytes + kBlockSlack));
     int64_t count = 0;

@@ -44,9 +44,11 @@ size_t processMessageBlock(char* bytes, size_t count);
 void adoptMessageBlock(MessageTable& table, char* blockText, size_t blockSize);
 
 // Finds the block in the file and loads it. A name without a folder is looked
-// for beside modulePath. Nothing is reported: without a usable block the
+// for beside modulePath; a name with a folder is opened through its wide
+// twin when one is given. Nothing is reported: without a usable block the
 // table stays empty.
-void loadMessageBlock(MessageTable& table, const char* fileName, const char* modulePath);
+void loadMessageBlock(MessageTable& table, const char* fileName, const char* modulePath,
+                      const wchar_t* fileNameW = nullptr);
 
 // Offset of the block's marker within the first bytes of a file, searched as
 // loadMessageBlock does (reads of 8,192 bytes overlapping by 16, at most 64),

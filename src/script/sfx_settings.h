@@ -22,7 +22,8 @@ SfxSettings& sfxSettings();
 // What the driver knows about this process: its own file (which carries the
 // archive), the command-line tail handed to Setup programs, and the script.
 struct ModuleState {
-    char modulePath[1024] = {};
+    char modulePath[1024] = {};     // ANSI, for display; "?" where the code page has no character
+    wchar_t modulePathW[1024] = {};  // the exact path, for opening the file; empty when unavailable
     char commandTail[1024] = {};
     char* scriptText = nullptr;  // NUL-terminated copy of the archive comment (std::free)
     size_t scriptLength = 0;

@@ -9,17 +9,18 @@
 #include "ui/message_layer.h"
 #include "ui/module_resources.h"
 #include "ui/prompt_dialogs.h"
+#include "ui/side_picture.h"
 
 namespace {
 
 constexpr int kLicenseText = 101;
 constexpr int kSidePicture = 102;
+// Posted after a change of scale, once the controls have their new sizes.
+constexpr UINT kFitPicture = WM_APP + 1;
 
 void initialise(HWND dialog) {
     const ModuleResources& resources = moduleResources();
-    if (resources.bitmap != nullptr)
-        SendDlgItemMessageA(dialog, kSidePicture, STM_SETIMAGE, IMAGE_BITMAP,
-                            reinterpret_cast<LPARAM>(resources.bitmap));
+    showSidePicture(dialog, kSidePicture);
     runScriptOn(dialog, PhaseLicense);
     SfxSettings& settings = sfxSettings();
     if (settings.licenseText == nullptr) {
@@ -41,6 +42,15 @@ INT_PTR CALLBACK licenseProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         initialise(dialog);
         // Accept takes the focus rather than the text, which would show selected.
         SetFocus(GetDlgItem(dialog, IDOK));
+        return FALSE;
+    case kDpiChanged:
+        PostMessageA(dialog, kFitPicture, 0, 0);
+        return FALSE;
+    case kFitPicture:
+        showSidePicture(dialog, kSidePicture);
+        return TRUE;
+    case WM_DESTROY:
+        releaseSidePicture(dialog, kSidePicture);
         return FALSE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {

@@ -60,9 +60,9 @@ void dialogHook(HWND dialog, UINT message, const char* dialogName) {
     }
 }
 
-void loadModuleMessages(const char* modulePath) {
+void loadModuleMessages(const char* modulePath, const wchar_t* modulePathW) {
     MessageTable& table = messageTable();
-    loadMessageBlock(table, modulePath, modulePath);
+    loadMessageBlock(table, modulePath, modulePath, modulePathW);
     // A module built with a dialog resource named "RTL" mirrors whatever
     // its block says.
     if (table.blockText != nullptr && FindResourceA(nullptr, "RTL", RT_DIALOG)) table.rightToLeft = true;

@@ -6,6 +6,6 @@
 
 void dialogHook(HWND dialog, UINT message, const char* dialogName);
 // Loads the message block from the module's file once at start.
-void loadModuleMessages(const char* modulePath);
+void loadModuleMessages(const char* modulePath, const wchar_t* modulePathW = nullptr);
 // Frees the block at exit.
 void releaseModuleMessages();

@@ -27,6 +27,8 @@
 
 namespace {
 
+constexpr DWORD kPathUnits = 1024;
+
 void readCommandLine() {
     CommandLineInfo info = parseCommandLine(GetCommandLineA());
     std::memcpy(moduleState().commandTail, info.commandTail, sizeof moduleState().commandTail);
@@ -34,6 +36,18 @@ void readCommandLine() {
         sfxSettings().silentMode = 1;
         sfxSettings().silentSwitch = true;
     }
+}
+
+// The module opens itself through the wide path, which holds any folder
+// name; the ANSI one, with "?" for what the code page lacks, is for display.
+// Where the wide calls are missing, the ANSI path serves for both.
+void learnModulePath(ModuleState& module) {
+    const DWORD count = GetModuleFileNameW(nullptr, module.modulePathW, kPathUnits);
+    if (count == 0 || count >= kPathUnits) module.modulePathW[0] = 0;
+    GetModuleFileNameA(nullptr, module.modulePath, sizeof module.modulePath);
+    module.modulePath[sizeof module.modulePath - 1] = 0;
+    if (module.modulePathW[0] == 0 || !SetEnvironmentVariableW(L"sfxname", module.modulePathW))
+        SetEnvironmentVariableA("sfxname", module.modulePath);
 }
 
 void loadResources() {
@@ -60,14 +74,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     restrictLibrarySearch();
     buildLeadByteTable();
     readCommandLine();
-    GetModuleFileNameA(nullptr, module.modulePath, sizeof module.modulePath);
-    module.modulePath[sizeof module.modulePath - 1] = 0;
-    SetEnvironmentVariableA("sfxname", module.modulePath);
+    learnModulePath(module);
     loadResources();
     UiLibraries libraries;
     loadUiLibraries(libraries);
     setUserServices(&startDialog());
-    loadModuleMessages(module.modulePath);
+    loadModuleMessages(module.modulePath, module.modulePathW);
 
     HtmlView startView, licenseView;
     startTextView() = &startView;

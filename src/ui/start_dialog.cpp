@@ -12,6 +12,7 @@
 #include "driver/run_state.h"
 #include "driver/start_rules.h"
 #include "archive/comment.h"
+#include "archive/whole_archive.h"
 #include "extract/extractor.h"
 #include "platform/fs_ops.h"
 #include "script/installer_actions.h"
@@ -22,6 +23,7 @@
 #include "ui/message_layer.h"
 #include "ui/module_resources.h"
 #include "ui/prompt_dialogs.h"
+#include "ui/side_picture.h"
 
 namespace {
 
@@ -53,10 +55,16 @@ void showDescriptiveText(HWND dialog, const char* text) {
         showHtml(*view, GetDlgItem(dialog, kTextArea), moduleResources().instance, text);
 }
 
-// The run cannot go on without its script: the dialog stays finished so
-// that the user reads why, and nothing is extracted.
-void stopOnDamagedComment(HWND dialog) {
-    addErrorLine("%s", loadText(MsgCommentCorrupt));
+// Posted when the dialog stops before it started: the summary box comes
+// once the dialog is on screen.
+constexpr UINT kShowSummary = WM_APP + 1;
+// Posted after a change of scale, once the controls have their new sizes.
+constexpr UINT kFitPicture = WM_APP + 2;
+
+// The run cannot go on without its script, or with an archive cut short: the
+// dialog stays finished so that the user reads why, and nothing is extracted.
+void stopBeforeExtraction(HWND dialog, int line) {
+    addErrorLine("%s", loadText(line));
     raiseError(ExitCrc);
     runState().finished = true;
     SetDlgItemTextA(dialog, kInstallButton, loadText(MsgClose));
@@ -73,9 +81,7 @@ void initialise(HWND dialog) {
     state.startDialogWindow = dialog;
     if (resources.icon != nullptr)
         SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(resources.icon));
-    if (resources.bitmap != nullptr)
-        SendDlgItemMessageA(dialog, kSidePicture, STM_SETIMAGE, IMAGE_BITMAP,
-                            reinterpret_cast<LPARAM>(resources.bitmap));
+    showSidePicture(dialog, kSidePicture);
     createTextArea(dialog);
 
     char folder[MAX_PATH] = "";
@@ -86,13 +92,18 @@ void initialise(HWND dialog) {
     state.textAreaUsed = false;
     char* script = nullptr;
     size_t length = 0;
-    CommentStatus comment = readArchiveComment(module.modulePath, &script, &length);
+    CommentStatus comment = readArchiveComment(module.modulePath, &script, &length, module.modulePathW);
     if (comment == CommentPresent) {
         module.scriptText = script;
         module.scriptLength = length;
     }
     if (comment == CommentDamaged) {
-        stopOnDamagedComment(dialog);
+        stopBeforeExtraction(dialog, MsgCommentCorrupt);
+        return;
+    }
+    if (checkArchiveWhole(module.modulePath, module.modulePathW) == Wholeness::Incomplete) {
+        stopBeforeExtraction(dialog, MsgUnexpectedEnd);
+        PostMessageA(dialog, kShowSummary, 0, 0);
         return;
     }
     bool hasScript = module.scriptText != nullptr;
@@ -178,7 +189,7 @@ void install(HWND dialog) {
     enableControl(dialog, kInstallButton, false);
     runScriptOn(dialog, PhasePresetup);
     runScriptOn(dialog, PhaseDelete);
-    runExtraction(moduleState().modulePath);
+    runExtraction(moduleState().modulePath, moduleState().modulePathW);
     runScriptOn(dialog, PhaseShortcuts);
     enableControl(dialog, kInstallButton, true);
     state.extracting = false;
@@ -208,6 +219,19 @@ INT_PTR CALLBACK startDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         // gets the focus, so the log is not shown all selected.
         PostMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, kInstallButton)), TRUE);
         return FALSE;
+    case kDpiChanged:
+        // The system rescales the dialog first; the picture follows after.
+        PostMessageA(dialog, kFitPicture, 0, 0);
+        return FALSE;
+    case kFitPicture:
+        showSidePicture(dialog, kSidePicture);
+        return TRUE;
+    case WM_DESTROY:
+        releaseSidePicture(dialog, kSidePicture);
+        return FALSE;
+    case kShowSummary:
+        MessageBoxA(dialog, loadText(summaryMessage(exitCode())), loadText(MsgError), MB_ICONEXCLAMATION);
+        return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case kInstallButton:

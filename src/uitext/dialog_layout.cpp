@@ -15,3 +15,19 @@ LayoutBox scaledChildBox(LayoutRect child, LayoutRect dialog, DialogFrame frame,
             (child.top - dialog.top - frame.height) * scale.y / 100, (child.right - child.left + 1) * scale.x / 100,
             (child.bottom - child.top + 1) * scale.y / 100};
 }
+
+PictureSize pictureSizeForArea(PictureSize picture, PictureSize area) {
+    // Dialog units round to whole pixels: an area this close is the design size.
+    constexpr int kRoundingSlack = 2;
+    if (picture.width <= 0 || picture.height <= 0) return picture;
+    if (area.width <= picture.width + kRoundingSlack || area.height <= picture.height + kRoundingSlack) return picture;
+    // The smaller of the two ratios, compared without division.
+    const bool widthLimits = static_cast<long long>(area.width) * picture.height <=
+                             static_cast<long long>(area.height) * picture.width;
+    if (widthLimits) {
+        const long long height = (static_cast<long long>(picture.height) * area.width + picture.width / 2) / picture.width;
+        return {area.width, static_cast<int>(height)};
+    }
+    const long long width = (static_cast<long long>(picture.width) * area.height + picture.height / 2) / picture.height;
+    return {static_cast<int>(width), area.height};
+}

@@ -25,3 +25,12 @@ LayoutBox scaledDialogSize(LayoutRect client, DialogFrame frame, DialogScale sca
 // the dialog's screen rectangle and the frame (its height without the
 // system's dialog frame).
 LayoutBox scaledChildBox(LayoutRect child, LayoutRect dialog, DialogFrame frame, DialogScale scale);
+
+// The size at which a picture is drawn in an area of the dialog. At the
+// dialog's design scale the area matches the picture to a pixel or two, and
+// the picture is drawn as it is; in a larger dialog (more dots per inch) it
+// is scaled up, keeping its proportions, to the largest size the area holds.
+struct PictureSize {
+    int width, height;
+};
+PictureSize pictureSizeForArea(PictureSize picture, PictureSize area);

@@ -67,6 +67,102 @@ const char* entityEnd(const char* p) {
     return nullptr;
 }
 
+
+// What a tag means to the plain-text fallback.
+enum class TagRole { Other, LineBreak, Paragraph, Block, ListItem, Cell };
+
+// Tags are matched by name, case-insensitively, with or without attributes.
+struct TagName {
+    const char* name;
+    TagRole role;
+};
+constexpr TagName kTagNames[] = {
+    {"br", TagRole::LineBreak}, {"p", TagRole::Paragraph}, {"li", TagRole::ListItem},
+    {"div", TagRole::Block},    {"ul", TagRole::Block},    {"ol", TagRole::Block},
+    {"table", TagRole::Block},  {"tr", TagRole::Block},    {"h1", TagRole::Block},
+    {"h2", TagRole::Block},     {"h3", TagRole::Block},    {"h4", TagRole::Block},
+    {"h5", TagRole::Block},     {"h6", TagRole::Block},    {"td", TagRole::Cell},
+    {"th", TagRole::Cell},
+};
+
+// The bullet of a list item: plain ASCII, as the code page of the dialog
+// is not known here.
+const char kBullet[] = "- ";
+
+// The role of the tag at p ("<" or "</" then the name, ended by ">", a blank
+// or "/"), and whether it closes.
+TagRole tagRole(const char* p, bool* closing) {
+    ++p;
+    *closing = *p == '/';
+    if (*closing) ++p;
+    for (const TagName& t : kTagNames) {
+        if (!startsWithNoCase(p, t.name)) continue;
+        const char end = p[std::strlen(t.name)];
+        if (end == '>' || end == '/' || end == ' ' || end == '\t' || end == '\r' || end == '\n') return t.role;
+    }
+    return TagRole::Other;
+}
+
+// The output of toPlainText. It writes into a buffer as long as the text.
+struct PlainWriter {
+    char* data;
+    bool markup;
+    size_t length = 0;
+
+    bool atLineStart() const { return length == 0 || data[length - 1] == '\n'; }
+    void write(const char* text) {
+        const size_t count = std::strlen(text);
+        std::memcpy(data + length, text, count);
+        length += count;
+    }
+    void dropTrailingBlanks() {
+        while (length > 0 && data[length - 1] == ' ') --length;
+    }
+    // Ends the current line unless it is empty.
+    void endLine() {
+        if (!markup) {
+            if (!atLineStart()) write("\r\n");
+            return;
+        }
+        dropTrailingBlanks();
+        if (!atLineStart()) write("\r\n");
+    }
+    void put(char c) {
+        // Folded blanks; in markup a line starts with its text.
+        if (c == ' ' && length > 0 && (data[length - 1] == ' ' || (markup && data[length - 1] == '\n'))) return;
+        data[length++] = c;
+    }
+    void tag(const char* p) {
+        bool closing = false;
+        switch (tagRole(p, &closing)) {
+        case TagRole::LineBreak:
+            if (!closing) write("\r\n");
+            break;
+        case TagRole::Paragraph:
+            if (closing)
+                write("\r\n\r\n");
+            else
+                endLine();
+            break;
+        case TagRole::Block:
+            endLine();
+            break;
+        case TagRole::ListItem:
+            endLine();
+            if (!closing) write(kBullet);
+            break;
+        case TagRole::Cell:
+            if (!closing && !atLineStart()) {
+                if (markup) dropTrailingBlanks();
+                write("\t");
+            }
+            break;
+        case TagRole::Other:
+            break;
+        }
+    }
+};
+
 }  // namespace
 
 bool looksLikeHtml(const char* text) {
@@ -100,36 +196,32 @@ bool toHtml(char* buffer, size_t capacity) {
     return !out.full;
 }
 
+// The plain-text fallback keeps the layout of block elements: each of them
+// ends a line, a list item starts with a bullet and a table cell after the
+// first with a tab. Every tag writes at most as many bytes as it has, and
+// blanks are only ever dropped, so the text never grows.
 char* toPlainText(const char* text) {
     char* out = static_cast<char*>(std::malloc(std::strlen(text) + 1));
     if (out == nullptr) return nullptr;
-    const bool markup = looksLikeHtml(text);
-    size_t n = 0;
+    PlainWriter w{out, looksLikeHtml(text)};
     for (const char* p = text; *p != 0;) {
         if (*p == '<') {
-            if (startsWithNoCase(p, "</p>")) {
-                std::memcpy(out + n, "\r\n\r\n", 4);
-                n += 4;
-            } else if (startsWithNoCase(p, "<br>")) {
-                std::memcpy(out + n, "\r\n", 2);
-                n += 2;
-            }
+            w.tag(p);
             p = skipTag(p);
             continue;
         }
         char c = *p;
-        if (markup && (c == '\r' || c == '\n')) c = ' ';
-        if (markup && c == '&') {
+        if (w.markup && (c == '\r' || c == '\n')) c = ' ';
+        if (w.markup && c == '&') {
             if (const char* end = entityEnd(p)) {
                 p = end + 1;
                 continue;
             }
         }
         ++p;
-        if (c == ' ' && n > 0 && out[n - 1] == ' ') continue;
-        out[n++] = c;
+        w.put(c);
     }
-    out[n] = 0;
+    out[w.length] = 0;
     return out;
 }
 

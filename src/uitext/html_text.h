@@ -17,8 +17,9 @@ constexpr size_t htmlBufferSize(size_t length) { return 6 * length + 256; }
 bool toHtml(char* buffer, size_t capacity);
 
 // HTML to plain text: tags dropped ("</p>" an empty line, "<br>" a line
-// break), style blocks and entities removed, blanks and line breaks folded.
-// Never longer than the text. Owned by the caller (std::free); nullptr when
+// break, other block elements end a line, list items start with a bullet,
+// table cells after the first with a tab), style blocks and entities
+// removed, blanks and line breaks folded. Never longer than the text. Owned by the caller (std::free); nullptr when
 // memory is short.
 char* toPlainText(const char* text);
 

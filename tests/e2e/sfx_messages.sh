@@ -131,7 +131,7 @@ License=Terms of use
         text=$(ui get "Terms of use" 101 | tr '\r\n' '||')
         echo "screenshot: $(shot messages-html-license "Terms of use")"
         # The driver's output has no CRs: an empty line is "||", a line break "|".
-        [[ $text == *"TermsYou may use the files share them.||Line|break"* ]] || fail "license text: $text"
+        [[ $text == *"Terms|You may use the files share them.||Line|break"* ]] || fail "license text: $text"
         [[ $text == *"<"* || $text == *"color"* ]] && fail "license keeps markup: $text"
         ui click "Terms of use" 2
     else

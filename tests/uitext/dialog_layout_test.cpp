@@ -29,3 +29,24 @@ TEST(DialogLayout, ScalesDialogAndChildren) {
     EXPECT_EQ(box.left, (1 - 3) * 150 / 100);
     EXPECT_EQ(box.left, -3);
 }
+
+// The side picture (93 x 302) in its area at the design scale and larger.
+TEST(DialogLayout, PictureSizeForArea) {
+    struct Case {
+        PictureSize area, expected;
+    } cases[] = {
+        {{92, 302}, {93, 302}},    // design size, rounded a pixel short
+        {{95, 304}, {93, 302}},    // within the slack
+        {{60, 200}, {93, 302}},    // smaller: never shrunk
+        {{186, 604}, {186, 604}},  // twice the size
+        {{137, 453}, {137, 445}},  // width limits
+        {{200, 453}, {140, 453}},  // height limits
+        {{95, 900}, {93, 302}},    // one side at the design size
+    };
+    for (const Case& c : cases) {
+        const PictureSize size = pictureSizeForArea({93, 302}, c.area);
+        EXPECT_EQ(size.width, c.expected.width) << c.area.width << "x" << c.area.height;
+        EXPECT_EQ(size.height, c.expected.height) << c.area.width << "x" << c.area.height;
+    }
+    EXPECT_EQ(pictureSizeForArea({0, 0}, {100, 100}).width, 0);
+}

@@ -93,13 +93,38 @@ TEST(HtmlText, ToPlainText) {
     for (const Case& c : cases) EXPECT_EQ(plain(c.text), c.expected) << c.text;
 }
 
+// Block elements keep the text's structure in the fallback: each ends a
+// line, list items get a bullet, table cells a tab, and a line starts with
+// its text whatever blanks the source had around the tags.
+TEST(HtmlText, PlainTextKeepsBlocks) {
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {"<ul><li>Fast</li><li>Small</li></ul>", "- Fast\r\n- Small\r\n"},
+        {"<UL>\r\n  <LI>Fast\r\n  <LI class=x>Small\r\n</UL>after", "- Fast\r\n- Small\r\nafter"},
+        {"<ol><li>one<ul><li>inner</li></ul></li><li>two</li></ol>", "- one\r\n- inner\r\n- two\r\n"},
+        {"<h1>Title</h1>text<div>block</div><h6 id=a>end</h6>", "Title\r\ntext\r\nblock\r\nend\r\n"},
+        {"<table>\r\n<tr><th>Name</th> <th>Size</th></tr>\r\n"
+         "<tr><td>setup.exe</td><td>2 MB</td></tr>\r\n</table>done</b>",
+         "Name\tSize\r\nsetup.exe\t2 MB\r\ndone"},
+        {"a<div></div><div></div>b</b>", "a\r\nb"},      // empty blocks add no empty lines
+        {"one<p>two</p>three</b>", "one\r\ntwo\r\n\r\nthree"},
+        {"x<br/>y<br />z<br>", "x\r\ny\r\nz\r\n"},
+        {"<divx>a</divx>b<pre>c</pre></b>", "abc"},       // names must match whole
+        {"<li>unclosed <li", "- unclosed "},           // a name cut by the end is no tag
+        // Plain mode keeps its line breaks and does not double them.
+        {"intro\r\n<li>one<li>two", "intro\r\n- one\r\n- two"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plain(c.text), c.expected) << c.text;
+}
+
 // The fallback of the view: plain text goes through toHtml first, and the
 // style line makes the result markup.
 TEST(HtmlText, PlainTextRoundTripOfTheFallback) {
     std::string converted = html("Words on\r\none line\r\n\r\nNext   paragraph");
     EXPECT_EQ(plain(converted), "Words on one line\r\nNext paragraph");
     converted = html("<ul><li>Press <b>Install</b> button</li><br><br>");
-    EXPECT_EQ(plain(converted), "Press Install button\r\n\r\n");
+    EXPECT_EQ(plain(converted), "- Press Install button\r\n\r\n\r\n");
 }
 
 TEST(HtmlText, BuildHtmlDocument) {

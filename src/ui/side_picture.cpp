@@ -1,0 +1,59 @@
+// A scaled copy is made once per size with the system's halftone stretching
+// (which averages, unlike the static control's own stretching) and belongs
+// to the control that shows it; the loaded picture stays with the driver.
+#include "ui/side_picture.h"
+
+#include "ui/module_resources.h"
+#include "uitext/dialog_layout.h"
+
+namespace {
+
+HBITMAP scaledCopy(HBITMAP source, int width, int height) {
+    BITMAP info;
+    if (GetObjectA(source, sizeof info, &info) == 0) return nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC from = CreateCompatibleDC(screen);
+    HDC to = CreateCompatibleDC(screen);
+    HBITMAP copy = CreateCompatibleBitmap(screen, width, height);
+    if (from != nullptr && to != nullptr && copy != nullptr) {
+        HGDIOBJ oldFrom = SelectObject(from, source);
+        HGDIOBJ oldTo = SelectObject(to, copy);
+        SetStretchBltMode(to, HALFTONE);
+        SetBrushOrgEx(to, 0, 0, nullptr);
+        StretchBlt(to, 0, 0, width, height, from, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+        SelectObject(to, oldTo);
+        SelectObject(from, oldFrom);
+    }
+    if (to != nullptr) DeleteDC(to);
+    if (from != nullptr) DeleteDC(from);
+    ReleaseDC(nullptr, screen);
+    return copy;
+}
+
+// Sets the image and frees the scaled copy it replaces.
+void setImage(HWND control, HBITMAP image) {
+    HBITMAP previous = reinterpret_cast<HBITMAP>(
+        SendMessageA(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image)));
+    if (previous != nullptr && previous != moduleResources().bitmap && previous != image) DeleteObject(previous);
+}
+
+}  // namespace
+
+void showSidePicture(HWND dialog, int control) {
+    HBITMAP picture = moduleResources().bitmap;
+    HWND window = GetDlgItem(dialog, control);
+    if (picture == nullptr || window == nullptr) return;
+    BITMAP info;
+    RECT area;
+    if (GetObjectA(picture, sizeof info, &info) == 0 || !GetClientRect(window, &area)) return;
+    const PictureSize size = pictureSizeForArea({info.bmWidth, info.bmHeight}, {area.right, area.bottom});
+    HBITMAP shown = picture;
+    if (size.width != info.bmWidth || size.height != info.bmHeight) {
+        if (HBITMAP copy = scaledCopy(picture, size.width, size.height)) shown = copy;
+    }
+    setImage(window, shown);
+}
+
+void releaseSidePicture(HWND dialog, int control) {
+    if (HWND window = GetDlgItem(dialog, control)) setImage(window, nullptr);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The side picture of the start and license dialogs, drawn at the dialog's
+// scale: on a screen with more dots per inch the dialog grows with its font,
+// and the picture is smoothly scaled to the area its control was given.
+#include <windows.h>
+
+// WM_DPICHANGED, sent to a window moved to a monitor of another scale; newer
+// than the system version the headers are set to.
+constexpr UINT kDpiChanged = 0x02E0;
+
+// Shows the module's side picture in the control, scaled to the control's
+// current size when that is larger than the picture. Called when the dialog
+// starts and again after its scale changed (a move to another monitor).
+void showSidePicture(HWND dialog, int control);
+
+// Frees the scaled copy the control shows, if any; on the dialog's WM_DESTROY.
+void releaseSidePicture(HWND dialog, int control);
