@@ -17,6 +17,7 @@
 #include "pack/lz_encoder.h"
 #include "pack/ppm_encoder.h"
 #include "pack/vm_assembler.h"
+#include "pack/x64_code_filter.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -222,6 +223,18 @@ void vmSeeds() {
         GrowArray<uint8_t> code;
         standardFilterBytecode(static_cast<StandardFilter>(kind), code);
         save("filter_vm", ("standard-" + std::to_string(kind)).c_str(), vmSeed(code, block));
+    }
+    {
+        // The writer's x86-64 program on code-like bytes: calls, RIP-relative
+        // loads, its end-mark byte in the data and a field cut by the end.
+        const uint8_t piece[] = {0xE8, 0x10, 0, 0, 0, 0x48, 0x8B, 0x05, 0x20, 0, 0, 0, 0xF1, 0xFF, 0x15,
+                                 0xF0, 0xFF, 0xFF, 0xFF, 0x8B, 0x45, 0x08, 0x90};
+        Bytes code64;
+        for (int i = 0; i < 40; i++) code64.insert(code64.end(), piece, piece + sizeof piece);
+        code64.insert(code64.end(), {0x48, 0x8D, 0x0D, 1, 2});
+        GrowArray<uint8_t> code;
+        x64CodeFilterBytecode(code);
+        save("filter_vm", "x64-code", vmSeed(code, code64));
     }
 }
 

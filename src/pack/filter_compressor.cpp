@@ -46,7 +46,8 @@ void buildFilterRecord(FilterRecordState& state, const FilterBlock& block, GrowA
     }
     if (isNew) {
         GrowArray<uint8_t> code;
-        standardFilterBytecode(block.params.kind, code);
+        if (block.params.kind == kX64CodeFilter) x64CodeFilterBytecode(code);
+        else standardFilterBytecode(block.params.kind, code);
         body.putNumber(static_cast<uint32_t>(code.size()));
         for (size_t i = 0; i < code.size(); i++) body.putByte(code[i]);
         state.programOf[kind] = number;
@@ -79,7 +80,9 @@ void FilteredEntryCoder::codeBlock(const uint8_t* original) {
     if (scratch == nullptr) scratch = static_cast<uint8_t*>(std::calloc(kVmMemorySize + kVmSpareBytes, 1));
     encoded.resize(b.length);
     if (scratch != nullptr && encodeFilterBlock(b.params, original, b.length, position, encoded.data()) &&
-        verifyFilterBlock(b.params, encoded.data(), original, b.length, position, scratch)) {
+        (b.params.kind == kX64CodeFilter
+             ? x64CodeVerify(vm, x64Program, encoded.data(), original, b.length, position)
+             : verifyFilterBlock(b.params, encoded.data(), original, b.length, position, scratch))) {
         buildFilterRecord(*records, b, record);
         encoder->addFilterRecord(record.data(), record.size());
         encoder->encode(encoded.data(), b.length);

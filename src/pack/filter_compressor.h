@@ -13,16 +13,18 @@
 #include "pack/entry_compressor.h"
 #include "pack/filter_plan.h"
 #include "pack/lz_encoder.h"
+#include "pack/x64_code_filter.h"
+#include "unpack/filter_vm.h"
 
 // What the reader's filter bookkeeping holds after the records written so
 // far: program numbers by kind, the last program and each one's last block
 // length. It carries over between the entries of a solid run, like the
 // reader's, and starts empty with every non-solid entry.
 struct FilterRecordState {
-    int programOf[kStandardFilterCount + 1];
+    int programOf[kWriterFilterKinds + 1];
     uint32_t programCount = 0;
     uint32_t lastProgram = 0;
-    uint32_t rememberedLengths[kStandardFilterCount] = {};
+    uint32_t rememberedLengths[kWriterFilterKinds] = {};
 
     FilterRecordState() { reset(); }
     void reset();
@@ -68,6 +70,8 @@ private:
     GrowArray<uint8_t> held;  // the start of a block that the next chunk completes
     GrowArray<uint8_t> encoded, record;
     uint8_t* scratch = nullptr;  // VM memory for verifying blocks
+    FilterVm vm;                 // runs our own programs for the same check
+    FilterProgram x64Program;
     uint32_t used = 0;
 };
 

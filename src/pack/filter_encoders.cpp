@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pack/x64_code_filter.h"
 #include "unpack/filter_predictors.h"
 #include "unpack/filter_vm.h"
 
@@ -103,6 +104,7 @@ uint32_t filterBlockLimit(StandardFilter kind) {
     case StandardFilter::X86Call:
     case StandardFilter::X86CallJump:
     case StandardFilter::Ia64:
+    case kX64CodeFilter:
         return 0x3C000;
     default:
         return 0x1E000;
@@ -116,6 +118,9 @@ bool encodeFilterBlock(const FilterParams& params, const uint8_t* data, uint32_t
         return x86Encode(data, size, position, false, out);
     case StandardFilter::X86CallJump:
         return x86Encode(data, size, position, true, out);
+    case kX64CodeFilter:
+        x64CodeEncode(data, size, position, out);
+        return true;
     case StandardFilter::Delta:
         if (params.r0 == 0 || params.r0 > size) return false;
         deltaEncode(data, size, params.r0, out);

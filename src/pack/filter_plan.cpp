@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "pack/x64_code_filter.h"
+
 namespace {
 
 uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
@@ -35,6 +37,7 @@ void addClipped(Region* regions, size_t& count, const Head& h, uint64_t start, u
 }
 
 constexpr FilterParams kX86{StandardFilter::X86Call, 0, 0};
+constexpr FilterParams kX64{kX64CodeFilter, 0, 0};
 
 // PE: code sections (the "contains code" characteristic) of i386 and x86-64 images.
 bool detectPe(const Head& h, Region* regions, size_t& count) {
@@ -46,12 +49,14 @@ bool detectPe(const Head& h, Region* regions, size_t& count) {
     if (machine != 0x14C && machine != 0x8664) return false;
     uint32_t sections = le16(d + pe + 6);
     uint64_t table = pe + 24 + le16(d + pe + 20);
+    // x86-64 code also addresses its data relative to the instruction.
+    const FilterParams code = machine == 0x8664 ? kX64 : kX86;
     size_t before = count;
     for (uint32_t i = 0; i < sections && table + 40 * (i + 1) <= h.size; i++) {
         const uint8_t* s = d + table + 40 * i;
-        if (le32(s + 36) & 0x20) addClipped(regions, count, h, le32(s + 20), le32(s + 16), kX86, 1);
+        if (le32(s + 36) & 0x20) addClipped(regions, count, h, le32(s + 20), le32(s + 16), code, 1);
     }
-    if (count == before) addRegion(regions, count, {0, h.entry, kX86, 1});
+    if (count == before) addRegion(regions, count, {0, h.entry, code, 1});
     return true;
 }
 

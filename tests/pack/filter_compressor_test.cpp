@@ -13,6 +13,7 @@
 #include "pack/filter_data.h"
 #include "pack/filter_plan.h"
 #include "pack/lz_round_trip.h"
+#include "pack/x64_code_filter.h"
 #include "unpack/filter_vm.h"
 
 namespace {
@@ -130,6 +131,51 @@ TEST(FilterEncoders, RefusesWhatItCannotEncode) {
     EXPECT_FALSE(encodeFilterBlock({StandardFilter::Delta, 1}, big.data(), uint32_t(big.size()), 0, bigOut.data()));
 }
 
+// The x86-64 filter's VM program, run by the reader's VM, against the writer's
+// transform: fields at the block's edges, the program's end-mark byte inside
+// the data, and positions that wrap around 2^32.
+TEST(X64CodeFilter, ProgramInvertsTheEncoder) {
+    struct Case {
+        const char* name;
+        Bytes data;
+        uint32_t position;
+    };
+    Bytes code = fakeCode64(0x9000, 5);
+    Bytes marks = fakeCode64(3000, 6);
+    for (size_t i = 0; i < marks.size(); i += 37) marks[i] = 0xF1;
+    const Case cases[] = {
+        {"code", code, 0x12345},
+        {"wrapping positions", code, 0xFFFFF000},
+        {"end-mark bytes in the data", marks, 0},
+        {"call field cut by the end", {0x90, 0xE8, 1, 2, 3}, 7},
+        {"call field ending at the end", {0x90, 0xE8, 1, 2, 3, 4}, 7},
+        {"opcode without its ModRM", {0x90, 0x90, 0x90, 0x48, 0x8B}, 0},
+        {"displacement cut by the end", {0x48, 0x8B, 0x05, 1, 2, 3}, 0},
+        {"displacement ending at the end", {0x48, 0x8B, 0x05, 1, 2, 3, 4}, 0},
+        {"not RIP-relative", {0x48, 0x8B, 0x45, 8, 0x8B, 0x04, 0x24, 0x90, 0x90, 0x90}, 0},
+        {"one byte", {0xE8}, 0},
+    };
+    FilterVm vm;
+    FilterProgram program;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t size = uint32_t(c.data.size());
+        Bytes encoded(size);
+        x64CodeEncode(c.data.data(), size, c.position, encoded.data());
+        EXPECT_TRUE(x64CodeVerify(vm, program, encoded.data(), c.data.data(), size, c.position));
+    }
+    // Only the fields change, and they become absolute: one target reached
+    // from two places is stored the same way; other bytes stay.
+    Bytes two = {0x48, 0x8B, 0x05, 0, 0, 0, 0, 0x90, 0xFF, 0x15, 0, 0, 0, 0, 0x8B, 0x45, 0x10, 0xE9, 0, 0, 0, 0};
+    put32(two, 3, 0x1000 - 7);
+    put32(two, 10, 0x1000 - 14);
+    put32(two, 18, 0x1000 - 22);
+    Bytes encoded(two.size());
+    x64CodeEncode(two.data(), uint32_t(two.size()), 0x40, encoded.data());
+    for (size_t at : {3, 10, 18}) EXPECT_EQ(encoded[at] | encoded[at + 1] << 8, 0x1000 + 0x40 - 4) << at;
+    for (size_t at : {0, 1, 2, 7, 8, 9, 14, 15, 16, 17}) EXPECT_EQ(encoded[at], two[at]) << at;
+}
+
 TEST(FilterPlan, DetectsContent) {
     struct Case {
         const char* name;
@@ -141,7 +187,8 @@ TEST(FilterPlan, DetectsContent) {
     std::string text;
     for (int i = 0; i < 400; i++) text += "The quick brown fox jumps over the lazy dog. ";
     const Case cases[] = {
-        {"pe code section", fakePe(0x5000), StandardFilter::X86Call, 0, 0x400},
+        {"pe32+ code section", fakePe(0x5000), kX64CodeFilter, 0, 0x400},
+        {"pe32 code section", fakePe(0x5000, 0, 0x14C), StandardFilter::X86Call, 0, 0x400},
         {"elf text section", fakeElf(0x3000), StandardFilter::X86Call, 0, 0x1000},
         {"bmp 24-bit", fakeBmp(64, 64), StandardFilter::Rgb, 64 * 3 + 3, 54},
         {"wav 16-bit stereo", fakeWav(20000, 2), StandardFilter::Audio, 4, 44},
@@ -235,7 +282,8 @@ TEST(FilteredCompression, EachKindRoundTripsAndShrinks) {
         const char* name;
         Bytes data;
     } cases[] = {
-        {"pe", fakePe(0x50000)},  // two x86 blocks
+        {"pe32", fakePe(0x50000, 0, 0x14C)},  // two x86 blocks
+        {"pe32+", fakePe(0x50000, 0, 0x8664, true)},  // two x86-64 blocks
         {"elf", fakeElf(0x8000)},
         {"bmp", fakeBmp(300, 200)},  // several RGB blocks
         {"wav", fakeWav(60000, 2)},

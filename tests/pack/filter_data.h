@@ -48,12 +48,34 @@ inline Bytes fakeCode(size_t size, uint32_t seed = 1, size_t period = 0) {
     return b;
 }
 
-inline Bytes fakePe(size_t codeSize, size_t period = 0) {
+// x86-64-like code: calls, and loads, address computations and indirect
+// calls through RIP-relative displacements, to a few targets.
+inline Bytes fakeCode64(size_t size, uint32_t seed = 1) {
+    Bytes b(size);
+    const uint32_t targets[] = {0x400, 0x1230, 0x8000, 0x20000};
+    const uint8_t forms[][3] = {{0xE8}, {0x48, 0x8B, 0x05}, {0x4C, 0x8D, 0x0D}, {0xFF, 0x15}, {0x8B, 0x3D}};
+    const size_t formSize[] = {1, 3, 3, 2, 2};
+    for (size_t i = 0; i < size;) {
+        uint32_t r = rng(seed);
+        uint32_t form = (r >> 4) % 5;
+        size_t n = formSize[form] + 4;
+        if (r % 4 == 0 && i + n <= size) {
+            std::memcpy(&b[i], forms[form], formSize[form]);
+            put32(b, i + formSize[form], targets[r % 4] - uint32_t(i + n));
+            i += n;
+        } else {
+            b[i++] = uint8_t(0x40 + r % 24);
+        }
+    }
+    return b;
+}
+
+inline Bytes fakePe(size_t codeSize, size_t period = 0, uint16_t machine = 0x8664, bool rip = false) {
     Bytes b(0x400 + codeSize + 0x200, 0);
     b[0] = 'M', b[1] = 'Z';
     put32(b, 0x3C, 0x80);
     std::memcpy(&b[0x80], "PE\0\0", 4);
-    put16(b, 0x84, 0x8664);
+    put16(b, 0x84, machine);
     put16(b, 0x86, 2);     // sections
     put16(b, 0x94, 0xF0);  // optional header size
     size_t table = 0x80 + 24 + 0xF0;
@@ -63,7 +85,7 @@ inline Bytes fakePe(size_t codeSize, size_t period = 0) {
     put32(b, table + 40 + 16, 0x200);  // .data
     put32(b, table + 40 + 20, uint32_t(0x400 + codeSize));
     put32(b, table + 40 + 36, 0xC0000040);
-    Bytes code = fakeCode(codeSize, 1, period);
+    Bytes code = rip ? fakeCode64(codeSize) : fakeCode(codeSize, 1, period);
     std::copy(code.begin(), code.end(), b.begin() + 0x400);
     return b;
 }
