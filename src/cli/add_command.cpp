@@ -14,7 +14,7 @@
 #include "cli/messages_command.h"
 #include "cli/source_date.h"
 #include "cli/ulk_options.h"
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 #include "cli/archive_reports.h"
 #include "pack/archive_writer.h"
 #include "pack/best_compressor.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "driver/message_table.h"
+#include "core/message_table.h"
 #include "pack/message_texts.h"
 
 namespace {

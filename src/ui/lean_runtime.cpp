@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 
 void* operator new(std::size_t size) {
     if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;

@@ -2,6 +2,7 @@
 // license text the dialog ends before it is ever shown.
 #include <cstdlib>
 
+#include "driver/installer_run.h"
 #include "script/sfx_settings.h"
 #include "ui/dialog_window.h"
 #include "ui/html_view.h"
@@ -19,7 +20,8 @@ void initialise(HWND dialog) {
     if (resources.bitmap != nullptr)
         SendDlgItemMessageA(dialog, kSidePicture, STM_SETIMAGE, IMAGE_BITMAP,
                             reinterpret_cast<LPARAM>(resources.bitmap));
-    runScriptOn(dialog, PhaseLicense);
+    DialogWindow window(dialog);
+    runScriptPass(&window, PhaseLicense);
     SfxSettings& settings = sfxSettings();
     if (settings.licenseText == nullptr) {
         EndDialog(dialog, 1);

@@ -1,23 +1,16 @@
-// Entry point of the self-extractor module. It reads the command line, learns
-// its own path (the archive lives inside this file) and publishes it as
-// "sfxname" for every program it starts, loads what every dialog needs and
-// runs the start dialog, inside which the script is read and the archive
-// extracted. Afterwards it runs the Setup programs of a clean run, cleans up
-// and ends the process with the collected exit code; it never returns.
+// Entry point of the self-extractor module. It loads what every dialog needs,
+// hands the command line and its own path (the archive lives inside this
+// file, published as "sfxname" for every program it starts) to the
+// installer's run, and runs the start dialog over it. The run decides the
+// rest, Setup and the exit code included; this never returns.
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/command_line.h"
-#include "driver/error_accounting.h"
-#include "driver/prompt_rules.h"
-#include "driver/run_state.h"
-#include "driver/user_services.h"
+#include "driver/installer_run.h"
 #include "platform/charset.h"
-#include "script/installer_actions.h"
-#include "script/sfx_settings.h"
-#include "ui/dialog_window.h"
+#include "platform/process.h"
 #include "ui/html_view.h"
 #include "ui/message_layer.h"
 #include "ui/module_resources.h"
@@ -25,15 +18,6 @@
 #include "ui/ui_libraries.h"
 
 namespace {
-
-void readCommandLine() {
-    CommandLineInfo info = parseCommandLine(GetCommandLineA());
-    std::memcpy(moduleState().commandTail, info.commandTail, sizeof moduleState().commandTail);
-    if (info.silentSwitch) {
-        sfxSettings().silentMode = 1;
-        sfxSettings().silentSwitch = true;
-    }
-}
 
 void loadResources() {
     ModuleResources& resources = moduleResources();
@@ -53,41 +37,33 @@ void releaseResources() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    ModuleState& module = moduleState();
-    RunState& state = runState();
-
+    installSystemHooks();
     buildLeadByteTable();
-    readCommandLine();
-    GetModuleFileNameA(nullptr, module.modulePath, sizeof module.modulePath);
-    module.modulePath[sizeof module.modulePath - 1] = 0;
-    SetEnvironmentVariableA("sfxname", module.modulePath);
+    InstallerRun run(modulePrompts());
+    run.readCommandLine(GetCommandLineA());
+    char modulePath[1024];
+    GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
+    modulePath[sizeof modulePath - 1] = 0;
+    run.setModulePath(modulePath);
+    SetEnvironmentVariableA("sfxname", run.modulePath());
     loadResources();
     UiLibraries libraries;
     loadUiLibraries(libraries);
-    setUserServices(&startDialog());
-    loadModuleMessages(module.modulePath);
+    loadModuleMessages(run.modulePath());
 
     HtmlView startView, licenseView;
     startTextView() = &startView;
     licenseTextView() = &licenseView;
-    runStartDialog();
-    state.startDialogWindow = nullptr;
+    runStartDialog(run);
     licenseTextView() = nullptr;
     startTextView() = nullptr;
 
-    if (state.cancelState == 0 && state.errorLineCount == 0) runScriptOn(nullptr, PhaseSetup);
+    run.dialogEnded();
     releaseView(startView);
     releaseView(licenseView);
     releaseUiLibraries(libraries);
-    if (sfxSettings().tempMode) removeTempFolder();
-    wipeStoredPassword();
-    if (module.scriptLength > 0) std::free(module.scriptText);
-    module.scriptText = nullptr;
-    module.scriptLength = 0;
+    const int code = run.finish();
     releaseResources();
     releaseModuleMessages();
-
-    if (exitCode() == 0 && state.cancelState != 0) raiseError(ExitUserBreak);
-    state.cancelState = 2;
-    ExitProcess(static_cast<UINT>(exitCode()));
+    ExitProcess(static_cast<UINT>(code));
 }

@@ -1,9 +1,9 @@
-#include "driver/messages.h"
+#include "core/messages.h"
 
 #include <cstring>
 
-#include "driver/message_table.h"
-#include "driver/user_services.h"
+#include "core/message_table.h"
+#include "core/user_services.h"
 
 namespace {
 

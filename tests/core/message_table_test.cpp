@@ -1,4 +1,4 @@
-#include "driver/message_table.h"
+#include "core/message_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
+#include "core/messages.h"
+#include "driver/message_file.h"
 #include "support/temp_dir.h"
 
 namespace {
