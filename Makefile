@@ -1,7 +1,8 @@
 # Thin wrapper over the CMake presets. `make test` works on a fresh machine.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps host linux32 win32 win64 release release-ulk test test-host test-linux32 test-wine demo bench fuzz clean
+.PHONY: all build deps host linux32 win32 win64 release release-ulk test test-host test-linux32 test-wine demo bench fuzz clean \
+        package-files install uninstall deb
 
 all: build
 
@@ -42,12 +43,42 @@ test-host: host
 test-linux32: linux32
 	@cd build/linux32 && ctest --output-on-failure -j $(JOBS)
 
-test-wine: win64 release-ulk
+test-wine: win64 release-ulk deb
 	@scripts/wine-run cmd /c exit 0 >/dev/null 2>&1 || true
 	@cd build/win64 && WINEPREFIX=$(CURDIR)/build/wineprefix WINEDEBUG=-all ctest --output-on-failure
 	@tests/e2e/run-all
 
 test: build test-host test-linux32 test-wine
+
+# What make install and make deb take: the release ulk, its manual page and
+# both modules. make install records what it copied (under DESTDIR when set) in
+# build/install_manifest.txt, and make uninstall removes those files. (CPack
+# writes build/release/install_manifest.txt with the package's paths, which
+# are not installed files: that one is never used.)
+PREFIX ?= /usr/local
+package-files: release-ulk
+	@cmake --preset win32 >/dev/null
+	@cmake --build build/win32 -j $(JOBS) --target ulksfx
+	@cmake --preset win64 >/dev/null
+	@cmake --build build/win64 -j $(JOBS) --target ulksfx
+	@cmake --build build/release -j $(JOBS) --target ulk_man
+
+install: package-files
+	@DESTDIR=$(DESTDIR) cmake --install build/release --prefix $(PREFIX) --strip
+	@awk -v d="$(DESTDIR)" 'd != "" && index($$0, d) != 1 { $$0 = d $$0 } 1' build/release/install_manifest.txt \
+		>build/install_manifest.txt
+
+uninstall:
+	@test -f build/install_manifest.txt || { echo "uninstall: nothing installed from this tree"; exit 1; }
+	@xargs -r -d '\n' rm -fv <build/install_manifest.txt
+	@sed -n 's|/ulksfx-win32.exe$$||p; s|/copyright$$||p' build/install_manifest.txt | xargs -r -d '\n' rmdir 2>/dev/null || true
+	@rm -f build/install_manifest.txt
+
+# build/zorvex-sfx_VERSION_amd64.deb: the files of make install under /usr.
+deb: package-files
+	@cd build/release && cpack -G DEB >/dev/null
+	@mv build/release/zorvex-sfx_*.deb build/
+	@ls build/zorvex-sfx_*.deb
 
 demo: host win64 win32
 	@examples/demo/run

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(std::strlen(small) < sizeof small);
     }
     const DialogScale scale = dialogScale(table, "STARTDLG");
-    check(scale.x >= 0 && scale.x <= 1000 && scale.y >= 0 && scale.y <= 1000);
+    check(scale.x >= kMinScalePercent && scale.x <= kMaxScalePercent && scale.y >= kMinScalePercent &&
+          scale.y <= kMaxScalePercent);
     releaseMessageTable(table);
     return 0;
 }

@@ -103,6 +103,10 @@ CommentStatus readCommentWithStatus(Archive& archive, GrowArray<char>& comment) 
     archive.seek(archive.archiveOffset + kMarkerSize + archive.mainHeader.headerSize);
     // The pre-scan saw a "CMT" block: not finding it again is damage too.
     if (archive.findServiceBlock("CMT") == 0) return CommentDamaged;
+    const FileHeader& header = archive.serviceHeader;
+    if ((header.flags & FileEncrypted) && (archive.password == nullptr || archive.password[0] == 0) &&
+        archive.computedCheck == header.storedCheck)
+        return CommentLocked;
     GrowArray<uint8_t> bytes;
     if (!unpackServiceData(archive, &bytes, nullptr)) return CommentDamaged;
     decodeComment(archive.serviceHeader, bytes, comment);
@@ -119,6 +123,7 @@ CommentStatus readArchiveComment(const char* path, char** text, size_t* length) 
     if (!archive.openArchive(path, nullptr)) return CommentAbsent;
     GrowArray<char> comment;
     const CommentStatus status = readCommentWithStatus(archive, comment);
+    if (status == CommentLocked) return CommentDamaged;
     if (status != CommentPresent) return status;
     *length = comment.size();
     char* copy = static_cast<char*>(std::malloc(comment.size() + 1));

@@ -12,13 +12,15 @@ class File;
 // What reading the installer script found. A damaged comment is told apart
 // from a missing one so that an installer never runs with defaults its
 // author did not write.
-enum CommentStatus : int { CommentAbsent = 0, CommentPresent = 1, CommentDamaged = 2 };
+// CommentLocked: the comment is encrypted and no password was given.
+enum CommentStatus : int { CommentAbsent = 0, CommentPresent = 1, CommentDamaged = 2, CommentLocked = 3 };
 
 // Reads the comment of the archive at path. On success *text receives a new
 // NUL-terminated copy (free it with std::free) and *length its length in
 // bytes; otherwise both are left as they were. CommentDamaged: a "CMT" block
 // exists but its data cannot be read (header check, unknown method, encrypted
-// without a password, unpacking or CRC failure).
+// without a password, unpacking or CRC failure): an installer never runs
+// without the script its author wrote.
 CommentStatus readArchiveComment(const char* path, char** text, size_t* length);
 
 // The comment of an archive opened with openArchive, as 8-bit text. True when
@@ -26,7 +28,8 @@ CommentStatus readArchiveComment(const char* path, char** text, size_t* length);
 bool readComment(Archive& archive, GrowArray<char>& comment);
 
 // readComment telling why there is no text: absent (none, an empty one, or
-// the older form that is not decoded) or damaged (as for readArchiveComment).
+// the older form that is not decoded), locked (encrypted, and the archive has
+// no password) or damaged (as for readArchiveComment).
 CommentStatus readCommentWithStatus(Archive& archive, GrowArray<char>& comment);
 
 // Unpacks the data of the current service block into memory (when no file is

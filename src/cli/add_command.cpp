@@ -1,6 +1,7 @@
 // ulk a: builds an archive (or a self-extracting installer) from files and
 // folders with the container writer and the chosen compressor.
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <thread>
 #include <cstdio>
@@ -11,10 +12,12 @@
 
 #include "cli/add_progress.h"
 #include "cli/console_services.h"
+#include "cli/installer_brand.h"
 #include "cli/messages_command.h"
 #include "cli/source_date.h"
 #include "cli/ulk_options.h"
 #include "core/error_accounting.h"
+#include "core/messages.h"
 #include "cli/archive_reports.h"
 #include "pack/archive_writer.h"
 #include "pack/best_compressor.h"
@@ -51,19 +54,21 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     return true;
 }
 
-// An input file read a chunk at a time; a read error ends its data (the
-// file layer reports it) and leaves the archive with what could be read.
+// An input file read a chunk at a time, on whichever thread codes it. A read
+// error ends its data and is only noted: the file layer's report would end
+// the process from that thread, so the writer's thread reports it after the
+// entry and leaves the input out.
 struct FileEntryReader : EntryReader {
-    explicit FileEntryReader(AddProgress& progress) : progress(progress) {}
+    explicit FileEntryReader(AddProgress& progress) : progress(progress) { file.reportErrors = false; }
     File file;
     AddProgress& progress;
     uint64_t readSoFar = 0;  // a second read after rewinding counts once
     uint64_t counted = 0;
-    bool failed = false;
+    std::atomic<bool> failed{false};
     size_t read(uint8_t* buffer, size_t size) override {
         const int64_t got = file.read(buffer, size);
         if (got <= 0) {
-            failed = failed || got < 0;  // raised by the writer's thread, which may not be this one
+            if (got < 0) failed = true;
             return 0;
         }
         readSoFar += static_cast<uint64_t>(got);
@@ -233,6 +238,7 @@ Prepared prepare(const Source& source, const AddOptions& options, const TimeValu
         leftOut.push_back(source.path);
         progress.fileDone();
         item.skipped = true;
+        item.reader.reset();  // nothing to code: the packer must never see it
         return item;
     }
     item.expectedSize = static_cast<uint64_t>(item.reader->file.length());
@@ -269,8 +275,10 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
     writerOptions.volumeSize = options.volumeSize;
     writerOptions.oldNumbering = options.oldVolumeNames;
     if (!options.sfxModule.empty() && !readWholeFile(options.sfxModule, writerOptions.prefix)) return ExitOpen;
+    if (const int branded = brandInstallerModule(options, writerOptions.prefix); branded != ExitSuccess) return branded;
     if (!options.messagesFile.empty() && !appendMessageBlock(options.messagesFile, writerOptions.prefix))
         return ExitFatal;
+    if (!options.sfxModule.empty() && !installerPrefixFindable(writerOptions.prefix)) return ExitFatal;
     if (!options.commentFile.empty() && !readWholeFile(options.commentFile, writerOptions.comment)) return ExitOpen;
 
     FileSink sink(options.archive, options.volumeSize > 0, options.oldVolumeNames);
@@ -302,6 +310,7 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
         const Source& source = *item.source;
         WriterEntry& entry = item.entry;
         if (!options.quiet) writeLine("Adding %s", source.name.c_str());
+        const ArchiveWriter::Mark before = writer.mark();
         bool added;
         if (entry.isDirectory) {
             added = writer.add(entry);
@@ -313,7 +322,17 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
                                      item.expectedSize);
             added = writer.addStream(entry, item.expectedSize, packed);
         }
-        if (item.reader && item.reader->failed) raiseError(ExitOpen);
+        if (added && item.reader && item.reader->failed) {
+            // As for an input that cannot be opened: left out, named, code 6.
+            // In a solid run the later entries depend on this one's data, so
+            // what could be read stays.
+            reportError(nullptr, loadText(MsgReadError), source.path.c_str());
+            raiseError(ExitOpen);
+            leftOut.push_back(source.path);
+            progress.fileDone();
+            if (!options.solid && !writer.dropAfter(before)) return ExitWrite;
+            continue;
+        }
         if (!added) {
             if (writer.entryTooLarge())
                 progress.printLine(("ulk: " + source.name + " grew past 4 GB while it was read").c_str(), true);

@@ -129,6 +129,9 @@ const char* ConsoleServices::ownText(int number, const char* catalogueText) {
     case MsgServiceHeaderCorrupt: return "A service block header is corrupt";
     case MsgServiceUnknownMethod: return "Unknown method in a service block";
     case MsgServiceCrcFailed: return "CRC failed in the service block %s";
+    case MsgSecurityDataMalformed: return "The security data of %s is malformed";
+    case MsgSecurityNotSet: return "Cannot set the security data of %s";
+    case MsgStreamNameTooLong: return "A stream name of %s is too long";
     default: return catalogueText;
     }
 }

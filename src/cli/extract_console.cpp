@@ -24,7 +24,10 @@ std::string summaryLine(bool testing, const RunTotals& totals, int keptFiles, in
     std::string line = counted(totals.files, "file", "files") + ", " + counted(totals.bytes, "byte", "bytes") +
                        (testing ? " tested" : " extracted");
     if (keptFiles > 0) line += ", " + counted(uint64_t(keptFiles), "existing file", "existing files") + " kept";
-    if (errorLines > 0) line += ", " + counted(uint64_t(errorLines), "error", "errors");
+    // A run that only warned says so: its lines are warnings, not errors.
+    if (errorLines > 0)
+        line += ", " + (exitCode == ExitWarning ? counted(uint64_t(errorLines), "warning", "warnings")
+                                                : counted(uint64_t(errorLines), "error", "errors"));
     if (errorLines == 0 && exitCode == 0) line = "All OK: " + line;
     return line;
 }

@@ -14,6 +14,7 @@
 #include "cli/ulk_options.h"
 #include "core/error_accounting.h"
 #include "core/messages.h"
+#include "core/run_state.h"
 #include "cli/archive_reports.h"
 #include "archive/stream_name.h"
 #include "platform/charset.h"
@@ -281,10 +282,20 @@ struct ListedComment {
     std::string text;
 };
 
-ListedComment readListedComment(Archive& archive) {
+// An encrypted comment is no damage: on a terminal its password is asked for
+// as for an entry's, otherwise the listing says how to show it and goes on.
+ListedComment readListedComment(Archive& archive, bool interactive) {
     ListedComment listed;
     GrowArray<char> comment;
     listed.status = readCommentWithStatus(archive, comment);
+    if (listed.status == CommentLocked && interactive) {
+        if (userServices().askPassword(archive.password, "the archive comment"))
+            listed.status = readCommentWithStatus(archive, comment);
+        else
+            runState().cancelState = 0;  // declining this question cancels nothing else
+    }
+    if (listed.status == CommentLocked)
+        printText(stderr, "ulk: the archive comment is encrypted; give its password with -p to show it\n");
     if (listed.status == CommentPresent) listed.text.assign(comment.data(), comment.size());
     if (listed.status == CommentDamaged) {
         reportError(nullptr, "%s", loadText(MsgCommentCorrupt));
@@ -326,7 +337,7 @@ int runList(const ListOptions& options) {
             raiseError(ExitFatal);
         } else {
             identified = true;
-            comment = readListedComment(archive);
+            comment = readListedComment(archive, stdinIsTerminal());
             collectEntries(archive, entries);
         }
     }

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "platform/charset.h"
+#include "platform/process.h"
 
 // Windows: the arguments come as UTF-16 and travel as UTF-8 inside ulk; the
 // platform layer turns UTF-8 names into wide system calls.
 int main() {
+    restrictLibrarySearch();
     useUtf8NarrowNames();
     int argc = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &argc);

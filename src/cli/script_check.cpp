@@ -59,7 +59,7 @@ std::string ignoredText(const ScriptLine& line) {
     return text;
 }
 
-std::string commandText(ScriptKeyword keyword, const ScriptLine& line, bool inBlock) {
+std::string commandText(ScriptKeyword keyword, const ScriptLine& line) {
     std::string text = keywordName(keyword);
     text += " [";
     text += phasesOf(keyword);
@@ -69,8 +69,16 @@ std::string commandText(ScriptKeyword keyword, const ScriptLine& line, bool inBl
         for (int i = 0; i < kScriptParameters; i++)
             if (line.parameter[i][0] != 0) addQuoted(text, labels[i], line.parameter[i]);
     if (line.hasValue) addQuoted(text, " value=", line.value);
-    if (inBlock) text += " (inside a text block: acts as a command too)";
     return text;
+}
+
+// Rules of the language that surprise authors and can cost users their files.
+const char* riskOf(ScriptKeyword keyword, const ScriptLine& line, bool inBlock) {
+    if (inBlock)
+        return "warning: this line of a text block also acts as a command; reword it or move it out of the block";
+    if (keyword == KeyDelete && line.hasValue && std::strpbrk(line.value, "*?") != nullptr)
+        return "warning: a wildcard delete removes every match in the destination, also files the user had there";
+    return nullptr;
 }
 
 // Whether a block of text follows this command (Text without '=', License).
@@ -108,7 +116,8 @@ std::string describeScript(const std::string& script) {
         if (line->overlong) {
             add(number, "ignored: longer than 4095 characters (or its value once expanded)");
         } else if (keyword != KeyNone) {
-            add(number, commandText(keyword, *line, block == InBlock));
+            add(number, commandText(keyword, *line));
+            if (const char* risk = riskOf(keyword, *line, block == InBlock)) add(number, risk);
             if (takesBlock(keyword, *line)) block = BlockStart;
         } else if (block == Outside && std::strspn(line->name, " \t") != std::strlen(line->name)) {
             // Text of a block and blank lines are no slips.

@@ -1,18 +1,21 @@
 #include "cli/ulk_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "cli/messages_command.h"
+#include "cli/sfx_module.h"
 #include "cli/source_date.h"
 #include "cli/ulk_options.h"
+#include "cli/version_text.h"
 #include "core/exit_codes.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 
 namespace {
-
-constexpr const char* kVersion = "0.1.0";
 
 // Sizes such as 10m, 512k or 1g for --volume-size.
 uint64_t parseSize(const std::string& text) {
@@ -34,7 +37,7 @@ uint64_t parseSize(const std::string& text) {
 int runUlkCommand(int argc, char** argv) {
     installSystemHooks();
     CLI::App app{"ulk: list, test, extract and create ULK archives and self-extracting installers"};
-    app.set_version_flag("--version", kVersion);
+    app.set_version_flag("--version", ulkVersionText());
     app.require_subcommand(1);
     app.footer(
         "Exit codes: 0 success, 1 warning (the run finished, something was wrong), 2 fatal (bad usage, not an "
@@ -89,7 +92,9 @@ int runUlkCommand(int argc, char** argv) {
     a->add_flag("--old-volume-names", add.oldVolumeNames, "Name volumes .ulk, .u00, .u01, ...");
     a->add_flag("--solid", add.solid, "Solid archive");
     a->add_option("--comment-file", add.commentFile, "Archive comment (the installer script)");
-    a->add_option("--sfx", add.sfxModule, "Self-extractor module to put in front of the archive");
+    a->add_option("--sfx", add.sfxModule,
+                  "Make an installer: put this module in front of the archive, win32 (the default when --sfx has "
+                  "no value), win64, or a path (ending in .exe, or given as --sfx=PATH)");
     a->add_flag("-q,--quiet", add.quiet, "No line per added file");
     a->add_option("-j,--jobs", add.jobs,
                   "Entries coded at once in a non-solid archive (default: one per processor); the archive is the same for any number")
@@ -101,6 +106,17 @@ int runUlkCommand(int argc, char** argv) {
     a->add_option("--test-security", add.testSecurity)->group("");
     a->add_option("--messages", add.messagesFile, "Translation file for the installer (see ulk messages)")
         ->needs("--sfx");
+    a->add_option("--icon", add.icon, "The installer's icon: every image of this .ico replaces the module's")
+        ->needs("--sfx");
+    a->add_option("--version-info", add.versionInfo,
+                  "KEY=VALUE of the installer's version resource (repeatable): ProductName, CompanyName, "
+                  "FileDescription, FileVersion, ProductVersion, LegalCopyright, OriginalFilename")
+        ->needs("--sfx")
+        ->allow_extra_args(false);
+    a->add_option("--elevation", add.elevation,
+                  "Execution level the installer asks Windows for: user, admin or highest (default: the module's, admin)")
+        ->needs("--sfx")
+        ->check(CLI::IsMember({"user", "admin", "highest"}));
 
     std::string templateFile;
     auto* m = app.add_subcommand("messages", "Print the template of a translation of the installer's texts");
@@ -111,8 +127,12 @@ int runUlkCommand(int argc, char** argv) {
     check->add_option("FILE", scriptCheck.file, "Installer script (the text given to --comment-file)")->required();
 
     app.allow_windows_style_options(false);
+    if (argc > 0) app.name(argv[0]);
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    arguments = withSfxValues(arguments);
+    std::reverse(arguments.begin(), arguments.end());
     try {
-        app.parse(argc, argv);
+        app.parse(arguments);
     } catch (const CLI::ParseError& error) {
         // Help and version end with 0; a usage error is fatal like any
         // other bad input, whatever number the parser gives it.
@@ -148,5 +168,6 @@ int runUlkCommand(int argc, char** argv) {
         printText(stderr, "ulk: --encrypt-headers needs a password (-p)\n");
         return ExitFatal;
     }
+    if (!add.sfxModule.empty() && !resolveSfxModule(add.sfxModule, runningProgramPath())) return ExitFatal;
     return runAdd(add);
 }

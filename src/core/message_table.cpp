@@ -13,9 +13,6 @@ namespace {
 
 constexpr char kSeparator = '\f';
 constexpr size_t kKeyDigits = 8;
-// Scale percentages beyond this are taken as this, which keeps the dialog
-// arithmetic far from overflow.
-constexpr int kMaxScalePercent = 1000;
 
 void copyBounded(char* destination, size_t size, const char* source) {
     size_t length = std::strlen(source);
@@ -39,11 +36,12 @@ const char* matchEntry(const char* entry, const char* end, const char* key, cons
     return nullptr;
 }
 
-// Decimal digits up to the first other character; none give 0.
+// Decimal digits up to the first other character (none give 0), clamped.
 int readPercent(const char* text) {
     int value = 0;
     for (; *text >= '0' && *text <= '9'; ++text)
         if (value < kMaxScalePercent) value = value * 10 + (*text - '0');
+    if (value < kMinScalePercent) return kMinScalePercent;
     return value < kMaxScalePercent ? value : kMaxScalePercent;
 }
 

@@ -56,7 +56,13 @@ int64_t findMessageBlock(const uint8_t* data, size_t size);
 
 void releaseMessageTable(MessageTable& table);
 
-// Percentages of a dialog's scale entry ("120*110"); both 100 without one.
+// Scale percentages are clamped to this range: a dialog shrunk to its frame
+// or blown past the screen hides its prompts.
+constexpr int kMinScalePercent = 50;
+constexpr int kMaxScalePercent = 400;
+
+// Percentages of a dialog's scale entry ("120*110"), each clamped to
+// kMinScalePercent..kMaxScalePercent; both 100 without one.
 struct DialogScale {
     int x = 100;
     int y = 100;

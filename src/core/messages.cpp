@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/format_signature.h"
 #include "core/message_table.h"
 #include "core/user_services.h"
 
@@ -66,12 +67,20 @@ const char* catalogueText(int number) {
     return "";
 }
 
+// Callers hand the result to printf with the arguments of the English text,
+// so a translation must consume the same arguments in the same order, or it
+// could read past them (or, with %n, write through one). A translation that
+// differs falls back to the English text; an English text no printf should
+// see gives the empty text, which no caller turns into a line.
 const char* loadText(int number) {
     static char buffers[kRotatingBuffers][kTextCapacity];
     static int next = 0;
     next = (next + 1) % kRotatingBuffers;
     char* out = buffers[next];
-    translate(messageTable(), out, kTextCapacity, userServices().ownText(number, catalogueText(number)), nullptr,
-              kStringTableText);
+    out[0] = 0;
+    const char* english = userServices().ownText(number, catalogueText(number));
+    if (!formatSignature(english).valid) return out;
+    translate(messageTable(), out, kTextCapacity, english, nullptr, kStringTableText);
+    if (!sameConversions(english, out)) translate(MessageTable{}, out, kTextCapacity, english, nullptr, kStringTableText);
     return out;
 }

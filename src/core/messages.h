@@ -45,6 +45,12 @@ enum MessageId : int {
     MsgServiceUnknownMethod = 1136,
     MsgServiceCrcFailed = 1137,
     MsgNtfsNotRestored = 1140,
+    // Without text in the catalogue too (the module stays silent as before);
+    // the command-line tool's services word them, so that its non-zero exit
+    // codes always come with a reason.
+    MsgSecurityDataMalformed = 1141,
+    MsgSecurityNotSet = 1142,
+    MsgStreamNameTooLong = 1143,
 };
 
 // The catalogue text of a number (never translated), or "" when none.

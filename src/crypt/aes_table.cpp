@@ -19,14 +19,14 @@ inline void store32le(uint8_t* p, uint32_t v) {
 }
 
 inline uint32_t subWord(uint32_t w) {
-    const uint8_t* s = aesTables.sbox;
+    const uint8_t* s = aesTables().sbox;
     return uint32_t(s[w & 0xFF]) | uint32_t(s[(w >> 8) & 0xFF]) << 8 | uint32_t(s[(w >> 16) & 0xFF]) << 16 |
            uint32_t(s[w >> 24]) << 24;
 }
 
 // InvMixColumns of one column: dec[] includes InvSubBytes, so undo it first.
 inline uint32_t inverseMixColumn(uint32_t w) {
-    const auto& t = aesTables;
+    const auto& t = aesTables();
     return t.dec[0][t.sbox[w & 0xFF]] ^ t.dec[1][t.sbox[(w >> 8) & 0xFF]] ^ t.dec[2][t.sbox[(w >> 16) & 0xFF]] ^
            t.dec[3][t.sbox[w >> 24]];
 }
@@ -41,7 +41,7 @@ void aesExpandKey(const uint8_t key[16], AesKeySchedule& schedule) {
     for (int i = 4; i < 44; i++) {
         uint32_t temp = w[i - 1];
         if (i % 4 == 0) {
-            temp = subWord((temp >> 8) | (temp << 24)) ^ aesTables.roundConstant[i / 4 - 1];
+            temp = subWord((temp >> 8) | (temp << 24)) ^ aesTables().roundConstant[i / 4 - 1];
         }
         w[i] = w[i - 4] ^ temp;
     }
@@ -58,8 +58,8 @@ void aesToDecryptionSchedule(AesKeySchedule& schedule) {
 
 void aesDecryptCbcTable(const AesKeySchedule& schedule, uint8_t vector[16], const uint8_t* input, uint8_t* output,
                         size_t blocks) {
-    const auto& T = aesTables.dec;
-    const uint8_t* inv = aesTables.inverseSbox;
+    const auto& T = aesTables().dec;
+    const uint8_t* inv = aesTables().inverseSbox;
     uint32_t k[11][4];
     for (int r = 0; r < 11; r++)
         for (int c = 0; c < 4; c++) k[r][c] = load32le(schedule.roundKey[r] + 4 * c);
@@ -99,8 +99,8 @@ void aesDecryptCbcTable(const AesKeySchedule& schedule, uint8_t vector[16], cons
 
 void aesEncryptCbcTable(const AesKeySchedule& schedule, uint8_t vector[16], const uint8_t* input, uint8_t* output,
                         size_t blocks) {
-    const auto& T = aesTables.enc;
-    const uint8_t* sb = aesTables.sbox;
+    const auto& T = aesTables().enc;
+    const uint8_t* sb = aesTables().sbox;
     uint32_t k[11][4];
     for (int r = 0; r < 11; r++)
         for (int c = 0; c < 4; c++) k[r][c] = load32le(schedule.roundKey[r] + 4 * c);

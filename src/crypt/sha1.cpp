@@ -24,31 +24,29 @@ inline void store32le(uint8_t* p, uint32_t v) {
     p[3] = uint8_t(v >> 24);
 }
 
-// Schedule word t (t >= 16), written over word t mod 16.
-#define SHA1_W(t) (w[(t) & 15] = rol(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^ w[((t) + 2) & 15] ^ w[(t) & 15], 1))
-
-#define SHA1_R0(a, b, c, d, e, t) e += ((b & (c ^ d)) ^ d) + w[t] + 0x5A827999u + rol(a, 5); b = rol(b, 30);
-#define SHA1_R1(a, b, c, d, e, t) e += ((b & (c ^ d)) ^ d) + SHA1_W(t) + 0x5A827999u + rol(a, 5); b = rol(b, 30);
-#define SHA1_R2(a, b, c, d, e, t) e += (b ^ c ^ d) + SHA1_W(t) + 0x6ED9EBA1u + rol(a, 5); b = rol(b, 30);
-#define SHA1_R3(a, b, c, d, e, t) e += (((b | c) & d) | (b & c)) + SHA1_W(t) + 0x8F1BBCDCu + rol(a, 5); b = rol(b, 30);
-#define SHA1_R4(a, b, c, d, e, t) e += (b ^ c ^ d) + SHA1_W(t) + 0xCA62C1D6u + rol(a, 5); b = rol(b, 30);
-
-// Five steps with the variables rotated back to their starting roles.
-#define SHA1_FIVE(R, t) \
-    R(a, b, c, d, e, (t)) R(e, a, b, c, d, (t) + 1) R(d, e, a, b, c, (t) + 2) R(c, d, e, a, b, (t) + 3) R(b, c, d, e, a, (t) + 4)
-
 // writeBack: the block to leave W[64..79] in, or nullptr to leave it alone.
+// One step a turn: the 80 steps unrolled are six times the code, and the
+// rolled loop's cost only shows in key derivation, some tens of milliseconds
+// once per password (processors with SHA instructions take the other path).
 void transformPortable(uint32_t state[5], const uint8_t* block, uint8_t* writeBack) {
     uint32_t w[16];
     for (int i = 0; i < 16; i++) w[i] = load32be(block + 4 * i);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-
-    SHA1_FIVE(SHA1_R0, 0) SHA1_FIVE(SHA1_R0, 5) SHA1_FIVE(SHA1_R0, 10)
-    SHA1_R0(a, b, c, d, e, 15) SHA1_R1(e, a, b, c, d, 16) SHA1_R1(d, e, a, b, c, 17)
-    SHA1_R1(c, d, e, a, b, 18) SHA1_R1(b, c, d, e, a, 19)
-    SHA1_FIVE(SHA1_R2, 20) SHA1_FIVE(SHA1_R2, 25) SHA1_FIVE(SHA1_R2, 30) SHA1_FIVE(SHA1_R2, 35)
-    SHA1_FIVE(SHA1_R3, 40) SHA1_FIVE(SHA1_R3, 45) SHA1_FIVE(SHA1_R3, 50) SHA1_FIVE(SHA1_R3, 55)
-    SHA1_FIVE(SHA1_R4, 60) SHA1_FIVE(SHA1_R4, 65) SHA1_FIVE(SHA1_R4, 70) SHA1_FIVE(SHA1_R4, 75)
+    for (int t = 0; t < 80; t++) {
+        uint32_t& word = w[t & 15];
+        if (t >= 16) word = rol(w[(t + 13) & 15] ^ w[(t + 8) & 15] ^ w[(t + 2) & 15] ^ word, 1);
+        uint32_t mix;
+        if (t < 20) mix = ((b & (c ^ d)) ^ d) + 0x5A827999u;
+        else if (t < 40) mix = (b ^ c ^ d) + 0x6ED9EBA1u;
+        else if (t < 60) mix = (((b | c) & d) | (b & c)) + 0x8F1BBCDCu;
+        else mix = (b ^ c ^ d) + 0xCA62C1D6u;
+        const uint32_t next = rol(a, 5) + mix + e + word;
+        e = d;
+        d = c;
+        c = rol(b, 30);
+        b = a;
+        a = next;
+    }
 
     state[0] += a;
     state[1] += b;

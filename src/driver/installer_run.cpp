@@ -136,8 +136,16 @@ void InstallerRun::install() {
     if (state.errorLineCount == 0) window->clearLog();
     window->focusLog();
 
-    createFolderPath(destination, nullptr, false);
-    if (!changeDirectory(destination)) {
+    // TempMode makes a new folder of its own here, whatever the field says.
+    bool entered;
+    if (settings.tempMode) {
+        entered = enterTempFolder(destination, sizeof destination);
+        if (entered) window->scriptWindow().setDestination(destination);
+    } else {
+        createFolderPath(destination, nullptr, false);
+        entered = changeDirectory(destination);
+    }
+    if (!entered) {
         char text[1200];
         formatDestinationError(text, sizeof text, destination);
         raiseError(ExitWarning);

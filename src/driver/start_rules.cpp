@@ -28,6 +28,8 @@ SilentPlan silentPlan(int silentMode) {
     return plan;
 }
 
+bool licenseAccepted(intptr_t dialogResult) { return dialogResult == 1; }
+
 InstallPress installPress(int silentMode, int cancelState) {
     if (silentMode == 0 || cancelState != 0) return InstallPress::None;
     // Mode 1 extracts before the dialog is ever shown; the others let it

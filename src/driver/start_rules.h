@@ -19,6 +19,10 @@ struct SilentPlan {
 };
 SilentPlan silentPlan(int silentMode);
 
+// The license dialog's result: only Accept (1) accepts. Decline (0) and a
+// dialog the system could not create (-1) both count as declined.
+bool licenseAccepted(intptr_t dialogResult);
+
 // How Install is pressed at the end of the initialisation.
 enum class InstallPress { None, SendNow, Post };
 InstallPress installPress(int silentMode, int cancelState);

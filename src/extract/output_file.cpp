@@ -32,7 +32,9 @@ bool applyRename(char* name, const char* answer) {
 }
 
 // The temporary beside the file to replace: the archiver's own "__ulk_"
-// prefix (never selected for extraction) and the first free number. The wide
+// prefix (never selected for extraction) and the first number under which
+// nothing stands; a link planted under a name we could pick is skipped, never
+// written through. The wide
 // twin is made whenever the name has one, so that both name the same file.
 bool createTemporary(File& file, const char* name, const wchar_t* nameW) {
     char temporary[kNameSize];
@@ -57,8 +59,11 @@ bool createTemporary(File& file, const char* name, const wchar_t* nameW) {
             wideAppend(temporaryW, suffixW);
         }
         const wchar_t* wide = nameW != nullptr ? temporaryW : nullptr;
-        if (pathExists(temporary, wide)) continue;
-        return file.create(temporary, wide);
+        switch (file.createNew(temporary, wide)) {
+        case File::NewFile::Created: return true;
+        case File::NewFile::Taken: continue;
+        case File::NewFile::Failed: return false;
+        }
     }
     return false;
 }

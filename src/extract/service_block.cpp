@@ -44,13 +44,17 @@ void checkSecurity(Archive& archive, const char* name, const wchar_t* nameW, Rea
     const FileHeader& header = archive.serviceHeader;
     if (header.unpackedLow > kMaxSecurityDescriptor) {
         // Larger than any descriptor: its data is checked without holding it.
-        if (unpackServiceData(archive, nullptr, nullptr)) raiseError(ExitWarning);
+        if (unpackServiceData(archive, nullptr, nullptr)) {
+            reportError(nullptr, loadText(MsgSecurityDataMalformed), name);
+            raiseError(ExitWarning);
+        }
         return;
     }
     GrowArray<uint8_t> descriptor;
     if (!unpackServiceData(archive, &descriptor, nullptr)) return;
     // The system would refuse a malformed descriptor; it is never handed over.
     if (!isValidSecurityDescriptor(descriptor.data(), descriptor.size())) {
+        reportError(nullptr, loadText(MsgSecurityDataMalformed), name);
         raiseError(ExitWarning);
         return;
     }
@@ -58,8 +62,10 @@ void checkSecurity(Archive& archive, const char* name, const wchar_t* nameW, Rea
     enablePrivileges();
     uint32_t information = kOwnerSecurity | kGroupSecurity | kDaclSecurity;
     if (securityPrivilegeHeld) information |= kSaclSecurity;
-    if (!ntfsAccess().setSecurity(name, nameW, information, descriptor.data(), descriptor.size()))
+    if (!ntfsAccess().setSecurity(name, nameW, information, descriptor.data(), descriptor.size())) {
+        reportError(nullptr, loadText(MsgSecurityNotSet), name);
         raiseError(ExitWarning);
+    }
 }
 
 // The stream file itself, with the target's read-only bit and
@@ -102,6 +108,7 @@ void checkStream(Archive& archive, const char* name, const wchar_t* nameW, Reach
     const FileHeader& header = archive.serviceHeader;
     const size_t stored = storedStreamLength(header);
     if (baseLength + stored >= kStreamPathLimit) {
+        reportError(nullptr, loadText(MsgStreamNameTooLong), name);
         raiseError(ExitCrc);
         return;
     }

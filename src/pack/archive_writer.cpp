@@ -540,6 +540,14 @@ bool ArchiveWriter::addStream(const WriterEntry& entry, uint64_t expectedSize, P
     }
 }
 
+bool ArchiveWriter::dropAfter(const Mark& mark) {
+    if (!sink.rewind(mark.volume, mark.offset)) return false;
+    volumeIndex = mark.volume;
+    volumeWritten = mark.offset;
+    firstFileWritten = mark.firstFileWritten;
+    return true;
+}
+
 bool ArchiveWriter::addRawBlock(uint8_t type, uint16_t flags, const std::vector<uint8_t>& body,
                                 const std::vector<uint8_t>& data) {
     std::vector<uint8_t> header;

@@ -170,6 +170,17 @@ public:
     bool addRawBytes(const std::vector<uint8_t>& bytes);
     bool finish();
 
+    // A point between entries to come back to: dropAfter removes everything
+    // written since (an entry whose input failed part-way). Not within a
+    // solid run, whose later entries depend on the coder having seen it.
+    struct Mark {
+        unsigned volume;
+        uint64_t offset;
+        bool firstFileWritten;
+    };
+    Mark mark() const { return {volumeIndex, volumeWritten, firstFileWritten}; }
+    bool dropAfter(const Mark& mark);
+
     // The next file entry continues a solid run.
     bool solidContinues() const { return options.solid && firstFileWritten; }
     unsigned volumeCount() const { return volumeIndex + 1; }

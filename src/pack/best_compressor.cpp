@@ -1,6 +1,8 @@
 #include "pack/best_compressor.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "pack/filter_plan.h"
 
@@ -78,6 +80,37 @@ void BestCompressor::encodeLz(const uint8_t* data, size_t size, bool solid, Grow
     encodeFilteredEntry(*lz, records, data, size, plan, solid, out);
 }
 
+void BestCompressor::encodeLzFresh(const uint8_t* data, size_t size, GrowArray<uint8_t>& out) {
+    FilterPlan plan;
+    if (options.filtersOn) plan.detect(data, size, size);
+    uint32_t used = encodeFilteredEntry(*lz, records, data, size, plan, false, out);
+    if (used == 0) return;
+    GrowArray<uint8_t> plain;
+    FilterRecordState plainRecords;
+    encodeFilteredEntry(*trialLz, plainRecords, data, size, FilterPlan(), false, plain);
+    if (plain.size() >= out.size()) return;
+    out.clear();
+    out.append(plain.data(), plain.size());
+    std::swap(lz, trialLz);
+    records = plainRecords;
+}
+
+void BestCompressor::remember(const uint8_t* data, size_t size, bool solid) {
+    if (!solid) history.clear();
+    if (size >= kTrialHistory) {
+        history.clear();
+        history.append(data + size - kTrialHistory, kTrialHistory);
+        return;
+    }
+    history.append(data, size);
+    // Trimmed in steps, so that each byte moves at most once per step.
+    if (history.size() >= 2 * kTrialHistory) {
+        size_t drop = history.size() - kTrialHistory;
+        std::memmove(history.data(), history.data() + drop, kTrialHistory);
+        history.resize(kTrialHistory);
+    }
+}
+
 void BestCompressor::encodePpm(PpmEncoder& encoder, bool restart, const uint8_t* data, size_t size,
                                GrowArray<uint8_t>& out) {
     int escape = escapeFor(encoder, options.ppm, data, size);
@@ -97,16 +130,40 @@ void BestCompressor::lzFollowsPpm(const uint8_t* data, size_t size, bool solid) 
     lz->addForeignData(data, size);
 }
 
-BestCompressor::Kind BestCompressor::trialChoice(const uint8_t* data, size_t size) {
+BestCompressor::Kind BestCompressor::trialChoice(const uint8_t* data, size_t size, bool solid) {
+    if (solid && !textLike(data, size)) return Kind::Lz;
     GrowArray<uint8_t> sample;
     sampleOf(data, size, kWholeTrial, kSlice, kSlices, sample);
     GrowArray<uint8_t> byLz, byPpm;
-    trialLz->beginEntry(byLz, false);
-    trialLz->encode(sample.data(), sample.size());
-    trialLz->finishEntry();
+    FilterPlan plan;
+    if (options.filtersOn) plan.detect(sample.data(), sample.size(), sample.size());
+    FilterRecordState trialRecords;
+    if (solid && !history.empty()) {
+        discarded.clear();
+        trialLz->beginEntry(discarded, false);
+        trialLz->addForeignData(history.data(), history.size());
+    }
+    encodeFilteredEntry(*trialLz, trialRecords, sample.data(), sample.size(), plan, solid && !history.empty(), byLz);
     trialPpm.resetEscape();
     encodePpm(trialPpm, true, sample.data(), sample.size(), byPpm);
     return byPpm.size() < byLz.size() ? Kind::Ppm : Kind::Lz;
+}
+
+// The model's order and memory can change only where it starts afresh. In a
+// solid run the model goes on into the text entries that follow, so it is
+// sized for more than the entry; the run's first entry, which could not know
+// it starts a run, was sized for itself alone, so the first text entry that
+// continues the run has the model restart at the run's size.
+void BestCompressor::planPpm(const uint8_t* data, size_t size, uint64_t entrySize, bool solid) {
+    uint64_t runSize = solid ? std::max<uint64_t>(entrySize, kSolidTextSpan) : entrySize;
+    if (!solid || !ppmModelValid) {
+        ppmChoice = choosePpmParameters(data, size, options.ppmBudgetMb, options.ppm, runSize);
+        sizedForRun = solid;
+    } else if (!sizedForRun && options.ppmBudgetMb > 0 && textLike(data, size)) {
+        ppmChoice = choosePpmParameters(data, size, options.ppmBudgetMb, options.ppm, runSize);
+        ppmModelValid = false;  // the next PPM entry restarts with these
+        sizedForRun = true;
+    }
 }
 
 void BestCompressor::finish(Kind kind, uint8_t& method, uint8_t& unpackVersion) {
@@ -126,9 +183,9 @@ void BestCompressor::finish(Kind kind, uint8_t& method, uint8_t& unpackVersion) 
 void BestCompressor::beginStream(const uint8_t* head, size_t headSize, uint64_t expectedSize, bool solidContinue,
                                  GrowArray<uint8_t>& out, uint8_t& method, uint8_t& unpackVersion) {
     if (!solidContinue) ppm.resetEscape();
-    if (!solidContinue || !ppmModelValid)
-        ppmChoice = choosePpmParameters(head, headSize, options.ppmBudgetMb, options.ppm, expectedSize);
-    streamKind = trialChoice(head, headSize);
+    planPpm(head, headSize, expectedSize, solidContinue);
+    streamKind = trialChoice(head, headSize, solidContinue);
+    if (!solidContinue) history.clear();
     if (streamKind == Kind::Ppm) {
         if (solidContinue) {
             // As in compress: kept LZ tables would start the entry inside an LZ block.
@@ -153,6 +210,7 @@ void BestCompressor::beginStream(const uint8_t* head, size_t headSize, uint64_t 
 }
 
 void BestCompressor::streamData(const uint8_t* data, size_t size) {
+    remember(data, size, true);
     if (streamKind == Kind::Ppm) {
         ppm.encodeData(data, size);
         lz->addForeignData(data, size);
@@ -171,14 +229,12 @@ void BestCompressor::endStream() {
 bool BestCompressor::compress(const uint8_t* data, size_t size, bool solidContinue, GrowArray<uint8_t>& out,
                               uint8_t& method, uint8_t& unpackVersion) {
     if (!solidContinue) ppm.resetEscape();
-    // The model's order and memory can change only where it starts afresh.
-    if (!solidContinue || !ppmModelValid)
-        ppmChoice = choosePpmParameters(data, size, options.ppmBudgetMb, options.ppm);
+    planPpm(data, size, size, solidContinue);
 
     if (!solidContinue) {
         // Both ways for real: a fresh entry starts both encoders afresh.
         GrowArray<uint8_t> byLz, byPpm;
-        encodeLz(data, size, false, byLz);
+        encodeLzFresh(data, size, byLz);
         encodePpm(ppm, true, data, size, byPpm);
         if (byPpm.size() < byLz.size()) {
             out.append(byPpm.data(), byPpm.size());
@@ -193,10 +249,11 @@ bool BestCompressor::compress(const uint8_t* data, size_t size, bool solidContin
             ppmModelValid = false;
             finish(Kind::Lz, method, unpackVersion);
         }
+        remember(data, size, false);
         return true;
     }
 
-    Kind kind = trialChoice(data, size);
+    Kind kind = trialChoice(data, size, true);
     if (kind == Kind::Ppm) {
         if (solidContinue) {
             // Kept LZ tables would make the decoder start inside an LZ block:
@@ -212,5 +269,6 @@ bool BestCompressor::compress(const uint8_t* data, size_t size, bool solidContin
         if (!solidContinue) ppmModelValid = false;
     }
     finish(kind, method, unpackVersion);
+    remember(data, size, true);
     return true;
 }

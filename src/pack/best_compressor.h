@@ -4,15 +4,23 @@
 //
 // A non-solid entry of any size is coded both ways on the two persistent
 // encoders and the smaller result is kept (a trial on slices would misjudge
-// LZ, whose long matches the slices cut); the loser's encoder is then brought to the
-// state the decoder will be in (the LZ encoder learns the PPM-coded bytes as
-// its new history, a PPM model that coded rejected data is restarted by the
-// next PPM entry). A solid continuation cannot be coded twice from the same
-// state, so the choice comes from a trial on spare encoders (the whole entry
-// up to kWholeTrial bytes, beyond that evenly spread slices), and the entry
-// is then coded once on the persistent encoder of that kind. A streamed entry
-// cannot be coded twice either, solid or not: its kind comes from a trial on
-// its first chunk, and its LZ side keeps the filters planned from that chunk.
+// LZ, whose long matches the slices cut); the LZ side, like the LZ method,
+// keeps its filters only when they make the entry smaller. The loser's
+// encoder is then brought to the state the decoder will be in (the LZ
+// encoder learns the PPM-coded bytes as its new history, a PPM model that
+// coded rejected data is restarted by the next PPM entry).
+//
+// A solid continuation cannot be coded twice from the same state. Only a
+// text-like one is tried at all: elsewhere PPM loses to LZ once LZ has the
+// run behind it, and a trial without that history would hand PPM entries
+// that LZ codes far smaller. The trial codes the entry (up to kWholeTrial
+// bytes, beyond that evenly spread slices) by PPM on a spare model and by LZ
+// with its filters on a spare encoder that has seen the run's last
+// kTrialHistory bytes, as the persistent one has; the entry is then coded
+// once on the persistent encoder of the kind that won. A streamed entry
+// cannot be coded twice either, solid or not: its kind comes from the same
+// trial on its first chunk, and its LZ side keeps the filters planned from
+// that chunk.
 //
 // In a solid run the block kinds hand over as the decoder expects: an entry
 // that switches to PPM first closes an LZ block left open by the previous
@@ -54,6 +62,9 @@ public:
     static constexpr size_t kWholeTrial = size_t(1) << 20;
     static constexpr size_t kSlice = size_t(1) << 18;
     static constexpr int kSlices = 4;
+    static constexpr size_t kTrialHistory = size_t(1) << 20;
+    // The text a PPM model that starts inside a solid run is sized for.
+    static constexpr uint64_t kSolidTextSpan = uint64_t(4) << 20;
 
     explicit BestCompressor(const BestOptions& options = {});
     ~BestCompressor() override;
@@ -74,19 +85,27 @@ public:
 
 private:
     void encodeLz(const uint8_t* data, size_t size, bool solid, GrowArray<uint8_t>& out);
+    // A non-solid entry by LZ with filters and without; the smaller is kept
+    // in out and its encoder becomes the persistent one.
+    void encodeLzFresh(const uint8_t* data, size_t size, GrowArray<uint8_t>& out);
     void encodePpm(PpmEncoder& encoder, bool restart, const uint8_t* data, size_t size, GrowArray<uint8_t>& out);
     // Trial on the spare encoders for a solid continuation.
-    Kind trialChoice(const uint8_t* data, size_t size);
+    Kind trialChoice(const uint8_t* data, size_t size, bool solid);
+    // Keeps the run's last kTrialHistory bytes for the LZ trial.
+    void remember(const uint8_t* data, size_t size, bool solid);
     // After a PPM entry: the LZ side learns its bytes as history.
     void lzFollowsPpm(const uint8_t* data, size_t size, bool solid);
     void finish(Kind kind, uint8_t& method, uint8_t& unpackVersion);
+    void planPpm(const uint8_t* data, size_t size, uint64_t entrySize, bool solid);
 
     BestOptions options;
     std::unique_ptr<LzEncoder> lz, trialLz;
     PpmEncoderOptions ppmChoice;  // order and memory of the next PPM restart
     PpmEncoder ppm, trialPpm;
     FilterRecordState records;
+    GrowArray<uint8_t> history;  // the run's last bytes, oldest first
     bool ppmModelValid = false;  // the PPM encoder's model matches the decoder's
+    bool sizedForRun = false;    // ppmChoice was made for the rest of a solid run
     Kind last = Kind::Lz;
     Kind streamKind = Kind::Lz;  // of the entry being streamed
     FilteredEntryCoder lzStream;

@@ -164,6 +164,41 @@ void LzPrices::setDefaults() {
     literalAverage = 16 * 8;
 }
 
+namespace {
+
+// One table: price = -log2 of (count + prior share) / (total + prior), in
+// 1/16 bit; the prior shares follow the tables' prices.
+void blendTable(const uint16_t* tables, const uint32_t* counts, int n, uint32_t priorWeight, uint16_t* out) {
+    double prior[kMainSymbols];
+    double priorSum = 0, total = 0;
+    for (int i = 0; i < n; ++i) {
+        prior[i] = std::exp2(-double(tables[i]) / 16);
+        priorSum += prior[i];
+        total += counts[i];
+    }
+    if (total == 0) {
+        std::memcpy(out, tables, sizeof(uint16_t) * size_t(n));
+        return;
+    }
+    double scale = double(priorWeight) / priorSum, all = total + priorWeight;
+    for (int i = 0; i < n; ++i) {
+        double bits = -std::log2((counts[i] + prior[i] * scale) / all);
+        out[i] = uint16_t(std::clamp(bits * 16 + 0.5, 16.0, 16.0 * 24));
+    }
+}
+
+}  // namespace
+
+void blendPrices(const LzPrices& tables, const LzHistogram& counts, uint32_t priorWeight, LzPrices& out) {
+    blendTable(tables.main, counts.main, kMainSymbols, priorWeight, out.main);
+    blendTable(tables.distance, counts.distance, kDistanceSymbols, priorWeight, out.distance);
+    blendTable(tables.repeatLength, counts.repeatLength, kRepeatLengthSymbols, priorWeight, out.repeatLength);
+    out.lowOffset = tables.lowOffset;
+    uint64_t literals = 0, literalPrice = 0;
+    for (int i = 0; i < 256; ++i) literals += counts.main[i], literalPrice += uint64_t(counts.main[i]) * out.main[i];
+    out.literalAverage = literals ? uint16_t(literalPrice / literals) : tables.literalAverage;
+}
+
 LzBlockWriter::LzBlockWriter(const LzEncoderOptions& options, LzEncoderStats& stats)
     : options(options), stats(stats) {
     resetStream();

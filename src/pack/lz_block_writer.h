@@ -49,6 +49,11 @@ struct LzPrices {
     void setDefaults();
 };
 
+// Prices for a block still being gathered: the counts of its symbols so far
+// move the prices of the last block's tables (the prior, worth priorWeight
+// symbols of each table) towards the code lengths this block will get.
+void blendPrices(const LzPrices& tables, const LzHistogram& counts, uint32_t priorWeight, LzPrices& out);
+
 class LzBlockWriter {
 public:
     LzBlockWriter(const LzEncoderOptions& options, LzEncoderStats& stats);

@@ -94,6 +94,8 @@ struct LzEncoder::State {
     bool solidEntry = false;  // the current entry continues a solid run
     GrowArray<Arrival> arrivals;  // price-based parsing: one per span position
     GrowArray<Arrival> path;
+    LzPrices blended;                         // see refreshPrices
+    const LzPrices* prices = &writer.prices();  // what the parser goes by
 };
 
 // ---------------------------------------------------------------------------
@@ -105,7 +107,7 @@ struct Parser {
     LzEncoder::State& s;
 
     int32_t scoreOf(uint32_t length, uint32_t priceBits16) const {
-        return int32_t(length * s.writer.prices().literalAverage) - int32_t(priceBits16);
+        return int32_t(length * s.prices->literalAverage) - int32_t(priceBits16);
     }
 
     void consider(Candidate& best, const Candidate& c) const {
@@ -115,7 +117,7 @@ struct Parser {
     // Prices of the parts of a token under the current tables, in 1/16 bit.
     // New match: the distance slot, its extra bits and the low-offset code.
     uint32_t distancePrice(uint32_t distance) const {
-        const LzPrices& p = s.writer.prices();
+        const LzPrices& p = *s.prices;
         int ds = std::min(distanceSlot(distance - 1), kDistanceSymbols - 1);  // distances stay inside the window
         int extra = kDistanceSlots.bits[ds];
         return p.distance[ds] + (ds > 9 ? 16u * uint32_t(extra - 4) + p.lowOffset : 16u * uint32_t(extra));
@@ -123,16 +125,16 @@ struct Parser {
     // New match: the length symbol and its extra bits; value = length less its minimum.
     uint32_t lengthPrice(uint32_t value) const {
         int ls = lengthSlot(value);
-        return s.writer.prices().main[kFirstLength + ls] + 16u * kLengthBits[ls];
+        return s.prices->main[kFirstLength + ls] + 16u * kLengthBits[ls];
     }
     uint32_t repeatPrice(int index, uint32_t length) const {
-        const LzPrices& p = s.writer.prices();
+        const LzPrices& p = *s.prices;
         int slot = lengthSlot(length - 2);
         return p.main[kFirstRepeat + index] + p.repeatLength[slot] + 16u * kLengthBits[slot];
     }
     uint32_t shortPrice(uint32_t distance) const {
         int slot = shortSlot(distance);
-        return s.writer.prices().main[kFirstShort + slot] + 16u * kShortBits[slot];
+        return s.prices->main[kFirstShort + slot] + 16u * kShortBits[slot];
     }
 
     void considerMatch(Candidate& best, uint32_t length, uint32_t distance) const {
@@ -182,7 +184,7 @@ struct Parser {
         if (s.options.literalsOnly || available < 2) return best;
         if (!final && available < kLookahead) return best;
         uint32_t maxLength = std::min<uint32_t>(available, kLongestMatch);
-        const LzPrices& p = s.writer.prices();
+        const LzPrices& p = *s.prices;
         f.insertUpTo(pos);
 
         // Recent distances, and code 258 for the last match once more.
@@ -342,8 +344,24 @@ void takeMatch(LzEncoder::State& s, LzEncoderStats& stats, const Candidate& c) {
     s.pos += c.length;
 }
 
+// The tokens gathered for the open block, once there are enough of them,
+// steer the prices of the next span: the block's own code lengths are what
+// its symbols will cost, and the last block's tables may be far from them
+// where the data changes. The last tables stay the prior.
+constexpr uint32_t kBlendAfter = 1024;   // tokens in the open block
+constexpr uint32_t kPriorWeight = 2048;  // symbols the last tables count for
+
+void refreshPrices(LzEncoder::State& s) {
+    s.prices = &s.writer.prices();
+    if (s.tokens.size() < kBlendAfter) return;
+    LzHistogram open = s.blockHistogram;
+    open.add(s.chunkHistogram);
+    blendPrices(s.writer.prices(), open, kPriorWeight, s.blended);
+    s.prices = &s.blended;
+}
+
 // Price-based parsing for the top level. Over a span of positions every way
-// to reach each position is priced with the tables of the last block: a
+// to reach each position is priced (see refreshPrices): a
 // literal, the recent distances and code 258 as they stand on the cheapest
 // path to the position, and every length of each new match found there. The
 // cheapest path to the span's end is then coded. Each position keeps only
@@ -351,12 +369,13 @@ void takeMatch(LzEncoder::State& s, LzEncoderStats& stats, const Candidate& c) {
 void parseOptimal(LzEncoder::State& s, LzEncoderStats& stats, bool final) {
     Parser parser{s};
     MatchFinder& f = s.finder;
-    const LzPrices& p = s.writer.prices();
     const LzEncoderOptions& o = s.options;
     uint32_t stop = final ? f.end : (f.end > kLookahead ? f.end - kLookahead : 0);
     s.arrivals.resize(kOptimalSpan + kLongestMatch + 1);
     Arrival* a = s.arrivals.data();
     while (s.pos < stop) {
+        refreshPrices(s);
+        const LzPrices& p = *s.prices;
         uint32_t last = std::min(stop - s.pos, kOptimalSpan);
         uint32_t reach = std::min(last + uint32_t(kLongestMatch), f.end - s.pos);
         for (uint32_t i = 1; i <= reach; ++i) a[i].price = UINT32_MAX;
@@ -489,7 +508,7 @@ void parse(LzEncoder::State& s, LzEncoderStats& stats, bool final) {
                 continue;
             }
             if (s.level.lazySteps > 1 && s.pos + 2 < end) {
-                int32_t literal = int32_t(s.writer.prices().main[s.finder.buf[s.pos]]);
+                int32_t literal = int32_t(s.prices->main[s.finder.buf[s.pos]]);
                 Candidate after = parser.findBest(s.pos + 2, final, depth, current.length);
                 if (after.length != 0 && after.score > current.score + literal / 2) {
                     takeLiteral(s, stats);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "core/format_signature.h"
 #include "core/message_table.h"
 #include "pack/message_texts.h"
 
@@ -47,11 +48,24 @@ std::string unescape(const std::string& quoted, std::string& text) {
 
 std::string checkValue(const TranslatableText& entry, const std::string& text) {
     if (text.size() > kMaxTranslation) return "the translation is longer than 255 characters";
+    if (entry.role == TextRole::Catalogue) {
+        // The module prints these with the English text's arguments.
+        if (!formatSignature(text.c_str()).valid)
+            return "a conversion the module refuses (%n, %1$s or an unknown one; write %% for a percent sign)";
+        if (!sameConversions(entry.english, text.c_str()))
+            return "the conversions differ from those of the English text \"" + escapeMessageText(entry.english) +
+                   "\" (the same ones in the same order; write %% for a percent sign)";
+    }
     if (entry.role == TextRole::DialogScale) {
         const size_t star = text.find('*');
         if (star == std::string::npos || !allDigits(text.substr(0, star)) || !allDigits(text.substr(star + 1)) ||
             star > 4 || text.size() - star - 1 > 4)
             return "a scale entry is two percentages such as 120*110";
+        const int x = std::stoi(text.substr(0, star));
+        const int y = std::stoi(text.substr(star + 1));
+        if (x < kMinScalePercent || x > kMaxScalePercent || y < kMinScalePercent || y > kMaxScalePercent)
+            return "a scale percentage is between " + std::to_string(kMinScalePercent) + " and " +
+                   std::to_string(kMaxScalePercent);
     }
     if (entry.role == TextRole::Direction && text != "RTL" && text != "LTR")
         return "the direction entry is RTL or LTR";

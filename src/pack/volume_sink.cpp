@@ -64,6 +64,11 @@ std::string volumeFileName(const std::string& name, unsigned index, bool oldNumb
     return stem + ".part" + std::to_string(index + 1) + "." + extension;
 }
 
+namespace {
+// Names tried for one volume's temporary before giving up.
+constexpr int kTemporaryNames = 1000;
+}  // namespace
+
 FileSink::FileSink(std::string name, bool volumes, bool oldNumbering)
     : name(std::move(name)), volumes(volumes), oldNumbering(oldNumbering) {}
 
@@ -78,9 +83,17 @@ bool FileSink::openVolume(unsigned index) {
     const std::string fileName = volumes ? volumeFileName(name, index, oldNumbering) : name;
     const size_t slash = fileName.find_last_of("/\\");
     const size_t cut = slash == std::string::npos ? 0 : slash + 1;
-    const std::string temporary = fileName.substr(0, cut) + "__ulk_" + fileName.substr(cut) + ".tmp";
+    // Created anew beside the archive, under the first name nothing stands
+    // under: a link planted there is never written through.
+    const std::string stem = fileName.substr(0, cut) + "__ulk_" + fileName.substr(cut);
+    std::string temporary;
     file = new File;
-    if (!file->create(temporary.c_str(), nullptr)) {
+    File::NewFile created = File::NewFile::Taken;
+    for (int number = 0; number < kTemporaryNames && created == File::NewFile::Taken; number++) {
+        temporary = number == 0 ? stem + ".tmp" : stem + "." + std::to_string(number) + ".tmp";
+        created = file->createNew(temporary.c_str(), nullptr);
+    }
+    if (created != File::NewFile::Created) {
         delete file;
         file = nullptr;
         // The message names the file the user asked for.

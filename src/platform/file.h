@@ -20,6 +20,11 @@ public:
     bool open(const char* name, const wchar_t* nameW, bool update = false, bool shared = false);
     bool openWithReport(const char* name, const wchar_t* nameW);
     bool create(const char* name, const wchar_t* nameW);
+    // Creates the file only when nothing stands under the name, not even a
+    // link (which is never followed): for temporaries, whose names others
+    // can predict. Taken tells the caller to try another name.
+    enum class NewFile { Created, Taken, Failed };
+    NewFile createNew(const char* name, const wchar_t* nameW);
     bool createWithReport(const char* name, const wchar_t* nameW);
     bool close();
     bool deleteFile();
@@ -57,6 +62,7 @@ private:
     void storeNames(const char* name, const wchar_t* nameW);
     // One attempt at the whole buffer (the backend's): the bytes written.
     size_t writeOnce(const void* buffer, size_t count);
+    NewFile createFile(const char* name, const wchar_t* nameW, bool exclusive);
     friend bool closeAllFiles();
 };
 

@@ -18,11 +18,25 @@ bool writeRememberedValue(const char* name, const char* data);
 
 // The system's temporary folder, ending in a separator.
 bool systemTempFolder(char* output, size_t capacity);
+// Creates a folder under a name nothing has yet: NameTaken when any entry
+// (folder, file or link) already has it, so that a folder planted in advance
+// is never entered. With ownerAndAdministrators only the current user, the
+// administrators and the system may open or change the folder and what will
+// be put in it.
+enum class FreshFolder { Created, NameTaken, Failed };
+FreshFolder createFreshFolder(const char* path, bool ownerAndAdministrators);
+// Whether the process holds administrator rights (elevated, where the system
+// separates the two).
+bool processIsElevated();
 bool currentDirectory(char* output, size_t capacity);
 bool changeDirectory(const char* path);
 
 // Deletes a file or folder with everything in it: no confirmation, no
-// progress window, no recycle bin.
+// progress window, no recycle bin. A link (symbolic link, junction or other
+// reparse point) is removed as a link wherever it is met, the path itself
+// included: the walk never enters one, so nothing outside the tree goes, and
+// a link's target keeps its content and attributes. Read-only files and
+// folders of the tree are made writable first. False when anything stayed.
 bool deleteTree(const char* path);
 bool moveFile(const char* from, const char* to);
 // Schedules a file for deletion at the next system restart.

@@ -6,6 +6,14 @@
 
 [[noreturn]] void exitProcess(int code);
 
+// The full path of the running program's file; false when the system does not
+// tell or it does not fit size. (In a file of its own: the module never asks.)
+bool programPath(char* path, size_t size);
+// Libraries loaded by name come from the system folder only, never from the
+// program's own folder or the current directory, where a planted file of the
+// same name would run inside the process. Called first thing at start.
+void restrictLibrarySearch();
+
 uint32_t lastSystemError();
 void setLastSystemError(uint32_t value);
 // The system's own words for an error value (without a final period or line

@@ -1,7 +1,8 @@
 // Delete: removes what a mask matches in the destination. The mask must stay
 // inside the destination: a mask that is absolute, has a drive, a UNC or
 // device name, a ':' or a ".." component, or passes through a link, is
-// refused as a whole.
+// refused as a whole, and so is a mask with wildcards when the destination
+// is a root folder. A matched link is removed as a link.
 #include <cstdio>
 #include <cstring>
 
@@ -55,20 +56,21 @@ void deleteMatches(const char* mask) {
                                   : std::snprintf(pattern, sizeof pattern, "%s%c%s", destination, kNativeSeparator, mask);
     if (written < 0 || static_cast<size_t>(written) >= sizeof pattern) return;
 
-    const bool wildcards = hasWildcards(mask);
-    const bool root = isRootFolder(destination);
+    // Never a wildcard sweep of a root folder, neither of its folders nor
+    // of its files.
+    if (hasWildcards(mask) && isRootFolder(destination)) return;
     FileFinder finder;
     finder.setMask(pattern);
     FoundEntry match;
     while (finder.next(match)) {
-        clearAttributes(match.name, nullptr);
-        if (match.isFolder && ntMajorVersion() != 4) {
-            // Never a wildcard sweep of folders in a root folder.
-            if (root && wildcards) break;
-            // A linked folder is not followed: its target lies elsewhere.
-            if (match.attributes & kAttrReparsePoint) continue;
+        // A link goes as a link: its target lies elsewhere, and neither its
+        // content nor its attributes are touched.
+        if (match.attributes & kAttrReparsePoint) {
             deleteTree(match.name);
+            continue;
         }
+        clearAttributes(match.name, nullptr);
+        if (match.isFolder && ntMajorVersion() != 4) deleteTree(match.name);
         if (!pathExists(match.name, nullptr)) continue;
         if (removeFile(match.name, nullptr)) continue;
         moveAside(match.name);

@@ -1,12 +1,21 @@
 #pragma once
 // Actions of the installer script that the start dialog and the driver call
 // outside a script pass.
+#include <cstddef>
 
 // Remembers the entered destination under the current user's key when the
 // script asked for it (SavePath) and a default path exists.
 void saveDestination(const char* destination);
-// Deletes the temporary folder of TempMode with its content (only a folder
-// named UlkSFX<n> that Install entered; never after a declined question).
+// Install in TempMode: creates a new UlkSFX<n> folder in the system's
+// temporary folder (the first number whose create succeeds; a name that is
+// taken, by a folder, file or link, is never entered), makes it the current
+// directory and copies its full path into destination (1024 bytes). When the
+// process is elevated only the user and the administrators may change it.
+// False when no folder could be made or it is not a plain folder once entered.
+bool enterTempFolder(char* destination, size_t capacity);
+// Deletes the folder that enterTempFolder created, with its content, and
+// nothing else: no folder when none was created (Cancel, a declined question
+// or license, a fatal stop before Install).
 void removeTempFolder();
 
 // The actions of the commands, called from their script pass. Each works on

@@ -14,6 +14,7 @@ struct SfxSettings {
     char* htmlText = nullptr;           // descriptive text (owned, std::malloc), handed to the start dialog
     char* licenseText = nullptr;        // license text (owned, std::malloc), handed to the license dialog
     char defaultPath[1024] = {};        // destination computed by Path, before a remembered one
+    char createdTempFolder[1024] = {};  // the TempMode folder this run created (full path), "" when none
 };
 
 SfxSettings& sfxSettings();

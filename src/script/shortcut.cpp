@@ -93,6 +93,7 @@ void createShortcut(const char* p1, const char* p2, const char* p3, const char* 
     char link[kPathCapacity];
     if (!shellFolderPath(folderOfPlace(p1), link, sizeof link)) return;
     if (!appendSeparator(link)) return;
+    const size_t specialLength = std::strlen(link);
     if (p3[0] != 0 && !(appendText(link, p3) && appendSeparator(link))) return;
     char folder[kPathCapacity];
     std::strcpy(folder, link);
@@ -102,6 +103,12 @@ void createShortcut(const char* p1, const char* p2, const char* p3, const char* 
     if (!hasExtension(link, "lnk") && !appendText(link, ".lnk")) return;
     toNativeSeparators(link);
     toNativeSeparators(folder);
+    // Nor may a link below the special folder (a subfolder or the link file
+    // itself) carry the shortcut elsewhere.
+    char special[kPathCapacity];
+    std::memcpy(special, link, specialLength);
+    special[specialLength] = 0;
+    if (!pathStaysInside(special, link + specialLength)) return;
 
     createFolderPath(link, nullptr, true);
     writeShellLink(target, p4[0] != 0 ? p4 : nullptr, link, arguments[0] != 0 ? arguments : nullptr,

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr char kTempPrefix[] = "UlkSFX";
-constexpr size_t kPrefixLength = sizeof kTempPrefix - 1;
 
 // "\n" in the question is a line break and "\\" one backslash. Steps by
 // characters: a trail byte of a double-byte character may be a backslash.
@@ -34,26 +33,26 @@ void unescapeQuestion(char* text) {
     *out = 0;
 }
 
-// Only the folders this mode makes: the prefix and nothing but digits.
-bool isTempFolderName(const char* name) {
-    if (!equalsIgnoreCaseN(name, kTempPrefix, kPrefixLength)) return false;
-    const char* digits = name + kPrefixLength;
-    if (*digits == 0) return false;
-    for (; *digits != 0; digits++)
-        if (*digits < '0' || *digits > '9') return false;
-    return true;
+// The numbers tried for a fresh folder before giving up.
+constexpr unsigned kMaxTempFolders = 10000;
+
+// The folder name for number n in the system's temporary folder (the
+// current directory when the system names none).
+bool tempFolderName(unsigned n, char* name, size_t capacity) {
+    char folder[1024];
+    if (!systemTempFolder(folder, sizeof folder)) folder[0] = 0;
+    const int written = std::snprintf(name, capacity, "%s%s%u", folder, kTempPrefix, n);
+    return written > 0 && static_cast<size_t>(written) < capacity;
 }
 
 }  // namespace
 
 void prepareTempFolder(ScriptWindow* window, const char* value, const char* p1, const char* p2) {
-    char folder[1024];
-    if (!systemTempFolder(folder, sizeof folder)) folder[0] = 0;
+    // Only a suggestion: Install creates the folder, and takes the next
+    // number if this one is taken by then.
     char candidate[1024 + 16];
-    for (unsigned n = 0;; n++) {
-        std::snprintf(candidate, sizeof candidate, "%s%s%u", folder, kTempPrefix, n);
-        if (!pathExists(candidate, nullptr)) break;
-    }
+    for (unsigned n = 0; tempFolderName(n, candidate, sizeof candidate); n++)
+        if (!pathExists(candidate, nullptr) || n + 1 == kMaxTempFolders) break;
     if (window != nullptr) window->setDestination(candidate);
 
     SfxSettings& settings = sfxSettings();
@@ -77,11 +76,40 @@ void prepareTempFolder(ScriptWindow* window, const char* value, const char* p1, 
     if (window != nullptr) window->endDialog(1);
 }
 
+bool enterTempFolder(char* destination, size_t capacity) {
+    SfxSettings& settings = sfxSettings();
+    settings.createdTempFolder[0] = 0;
+    const bool restricted = processIsElevated();
+    char candidate[1024];
+    for (unsigned n = 0; n < kMaxTempFolders && tempFolderName(n, candidate, sizeof candidate); n++) {
+        const FreshFolder result = createFreshFolder(candidate, restricted);
+        if (result == FreshFolder::NameTaken) continue;
+        if (result == FreshFolder::Failed) return false;
+        makeFullPath(candidate, candidate);
+        if (std::strlen(candidate) >= sizeof settings.createdTempFolder || std::strlen(candidate) >= capacity)
+            return false;
+        std::strcpy(settings.createdTempFolder, candidate);
+        // Swapped for a link between the create and here: not entered, and
+        // not ours to remove.
+        const uint32_t attributes = getAttributes(candidate, nullptr);
+        if (!isFolderAttributes(attributes) || (attributes & kAttrReparsePoint) != 0 || !changeDirectory(candidate)) {
+            settings.createdTempFolder[0] = 0;
+            return false;
+        }
+        std::strcpy(destination, candidate);
+        return true;
+    }
+    return false;
+}
+
 void removeTempFolder() {
-    char current[1024];
-    if (!currentDirectory(current, sizeof current)) return;
-    if (sfxSettings().tempQuestionDeclined) return;
-    if (!isTempFolderName(namePart(current))) return;
-    if (!changeDirectory("..")) return;
-    deleteTree(current);
+    SfxSettings& settings = sfxSettings();
+    if (settings.createdTempFolder[0] == 0) return;
+    char parent[1024];
+    std::strcpy(parent, settings.createdTempFolder);
+    cutNamePart(parent);
+    // The current directory (the folder itself, after Install) cannot go.
+    if (parent[0] != 0) changeDirectory(parent);
+    deleteTree(settings.createdTempFolder);
+    settings.createdTempFolder[0] = 0;
 }

@@ -1,8 +1,12 @@
 // The site of the browser control. Ambient properties keep their defaults
-// except the download control, which turns off scripts, plug-ins, frames and
-// anything fetched; the browser's events come here too, and every navigation
-// but the empty page and every new window is cancelled, so the text can
-// neither run code nor lead the view away from it.
+// except the download control, which turns off scripts, plug-ins, frames,
+// images and anything fetched; the browser's events come here too, and every
+// navigation but the empty page and every new window is cancelled, so the
+// text can neither run code nor lead the view away from it. Style sheets and
+// fonts are not governed by the download control: the security manager of
+// the site puts every URL but the in-memory document (the empty page) in the
+// untrusted zone and refuses every action on it, so that a reference in the
+// text to a share or a file cannot open a connection.
 #include "ui/html_site.h"
 
 #include <exdisp.h>
@@ -10,13 +14,14 @@
 #include <mshtmdid.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
 
 constexpr LONG kDownloadControl = DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA | DLCTL_NO_RUNACTIVEXCTLS |
                                   DLCTL_NO_DLACTIVEXCTLS | DLCTL_NO_FRAMEDOWNLOAD | DLCTL_NO_BEHAVIORS |
-                                  DLCTL_NO_CLIENTPULL | DLCTL_SILENT | DLCTL_FORCEOFFLINE | DLCTL_DLIMAGES;
+                                  DLCTL_NO_CLIENTPULL | DLCTL_SILENT | DLCTL_FORCEOFFLINE;
 
 // The by-reference boolean through which an event handler cancels.
 VARIANT_BOOL* cancelArgument(DISPPARAMS* params) {
@@ -25,17 +30,22 @@ VARIANT_BOOL* cancelArgument(DISPPARAMS* params) {
     return nullptr;
 }
 
+// The empty page, the in-memory document's URL (with a fragment at most).
+bool isBlankPage(const wchar_t* url) {
+    if (url == nullptr) return false;
+    const wchar_t* blank = L"about:blank";
+    while (*blank != 0 && *url == *blank) ++url, ++blank;
+    return *blank == 0 && (*url == 0 || *url == L'#');
+}
+
 // Whether a BeforeNavigate2 goes to the empty page (its URL is the sixth
 // argument from the end, a variant holding a string).
 bool navigatesToBlankPage(DISPPARAMS* params) {
     if (params == nullptr || params->cArgs != 7) return false;
     const VARIANT& url = params->rgvarg[5];
     const VARIANT* value = url.vt == (VT_BYREF | VT_VARIANT) ? url.pvarVal : &url;
-    if (value == nullptr || value->vt != VT_BSTR || value->bstrVal == nullptr) return false;
-    const wchar_t* blank = L"about:blank";
-    const wchar_t* s = value->bstrVal;
-    while (*blank != 0 && *s == *blank) ++s, ++blank;
-    return *blank == 0 && (*s == 0 || *s == L'#');
+    if (value == nullptr || value->vt != VT_BSTR) return false;
+    return isBlankPage(value->bstrVal);
 }
 
 }  // namespace
@@ -55,6 +65,10 @@ HRESULT HtmlSite::QueryInterface(REFIID iid, void** out) {
         *out = static_cast<IOleInPlaceFrame*>(this);
     else if (iid == IID_IDispatch || iid == DIID_DWebBrowserEvents2)
         *out = static_cast<IDispatch*>(this);
+    else if (iid == IID_IServiceProvider)
+        *out = static_cast<IServiceProvider*>(this);
+    else if (iid == IID_IInternetSecurityManager)
+        *out = static_cast<IInternetSecurityManager*>(this);
     else {
         *out = nullptr;
         return E_NOINTERFACE;
@@ -131,4 +145,37 @@ HRESULT HtmlSite::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARI
     default:
         return DISP_E_MEMBERNOTFOUND;
     }
+}
+
+HRESULT HtmlSite::QueryService(REFGUID service, REFIID iid, void** out) {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    if (service != SID_SInternetSecurityManager) return E_NOINTERFACE;
+    return QueryInterface(iid, out);
+}
+
+HRESULT HtmlSite::MapUrlToZone(LPCWSTR url, DWORD* zone, DWORD) {
+    if (zone == nullptr) return E_POINTER;
+    if (isBlankPage(url)) return INET_E_DEFAULT_ACTION;
+    *zone = URLZONE_UNTRUSTED;
+    return S_OK;
+}
+
+HRESULT HtmlSite::ProcessUrlAction(LPCWSTR url, DWORD, BYTE* policy, DWORD policySize, BYTE*, DWORD, DWORD, DWORD) {
+    if (isBlankPage(url)) return INET_E_DEFAULT_ACTION;
+    if (policy != nullptr && policySize >= sizeof(DWORD)) {
+        const DWORD disallow = URLPOLICY_DISALLOW;
+        std::memcpy(policy, &disallow, sizeof disallow);
+    } else if (policy != nullptr && policySize > 0) {
+        policy[0] = URLPOLICY_DISALLOW;
+    }
+    return S_FALSE;
+}
+
+// A custom policy is never granted outside the in-memory document.
+HRESULT HtmlSite::QueryCustomPolicy(LPCWSTR url, REFGUID, BYTE** policy, DWORD* policySize, BYTE*, DWORD, DWORD) {
+    if (isBlankPage(url)) return INET_E_DEFAULT_ACTION;
+    if (policy != nullptr) *policy = nullptr;
+    if (policySize != nullptr) *policySize = 0;
+    return E_ACCESSDENIED;
 }

@@ -1,11 +1,15 @@
 #pragma once
 // The OLE site of the embedded browser control: client site, in-place site,
-// in-place frame and dispatch (ambient properties and the browser's events)
-// in one reference-counted object.
+// in-place frame, dispatch (ambient properties and the browser's events) and
+// the security manager the browser asks for through the service provider, in
+// one reference-counted object.
 #include <windows.h>
 #include <ole2.h>
+#include <servprov.h>
+#include <urlmon.h>
 
-struct HtmlSite final : IOleClientSite, IOleInPlaceSite, IOleInPlaceFrame, IDispatch {
+struct HtmlSite final : IOleClientSite, IOleInPlaceSite, IOleInPlaceFrame, IDispatch, IServiceProvider,
+                        IInternetSecurityManager {
     // A new site with one reference, or nullptr when memory is short. The
     // module's heap is used directly: the library's allocating new would
     // bring its exception machinery along.
@@ -61,4 +65,21 @@ struct HtmlSite final : IOleClientSite, IOleInPlaceSite, IOleInPlaceFrame, IDisp
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override;
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                                      UINT*) override;
+    // IServiceProvider: the security manager below, nothing else.
+    HRESULT STDMETHODCALLTYPE QueryService(REFGUID service, REFIID iid, void** out) override;
+    // IInternetSecurityManager: every URL but the in-memory document is
+    // untrusted and every action on it refused; the document itself keeps
+    // the browser's defaults.
+    HRESULT STDMETHODCALLTYPE SetSecuritySite(IInternetSecurityMgrSite*) override { return INET_E_DEFAULT_ACTION; }
+    HRESULT STDMETHODCALLTYPE GetSecuritySite(IInternetSecurityMgrSite**) override { return INET_E_DEFAULT_ACTION; }
+    HRESULT STDMETHODCALLTYPE MapUrlToZone(LPCWSTR url, DWORD* zone, DWORD flags) override;
+    HRESULT STDMETHODCALLTYPE GetSecurityId(LPCWSTR, BYTE*, DWORD*, DWORD_PTR) override {
+        return INET_E_DEFAULT_ACTION;
+    }
+    HRESULT STDMETHODCALLTYPE ProcessUrlAction(LPCWSTR url, DWORD action, BYTE* policy, DWORD policySize,
+                                               BYTE* context, DWORD contextSize, DWORD flags, DWORD reserved) override;
+    HRESULT STDMETHODCALLTYPE QueryCustomPolicy(LPCWSTR url, REFGUID key, BYTE** policy, DWORD* policySize,
+                                                BYTE* context, DWORD contextSize, DWORD reserved) override;
+    HRESULT STDMETHODCALLTYPE SetZoneMapping(DWORD, LPCWSTR, DWORD) override { return INET_E_DEFAULT_ACTION; }
+    HRESULT STDMETHODCALLTYPE GetZoneMappings(DWORD, IEnumString**, DWORD) override { return INET_E_DEFAULT_ACTION; }
 };

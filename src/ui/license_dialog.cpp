@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "driver/installer_run.h"
+#include "driver/start_rules.h"
 #include "script/sfx_settings.h"
 #include "ui/dialog_window.h"
 #include "ui/html_view.h"
@@ -57,5 +58,5 @@ INT_PTR CALLBACK licenseProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 int runLicenseDialog(HWND owner) {
     INT_PTR result = DialogBoxParamA(moduleResources().instance, "LICENSEDLG", owner, licenseProc, 0);
-    return result == 0 ? 0 : 1;
+    return licenseAccepted(result) ? 1 : 0;
 }

@@ -37,6 +37,7 @@ void releaseResources() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    restrictLibrarySearch();
     installSystemHooks();
     buildLeadByteTable();
     InstallerRun run(modulePrompts());

@@ -188,3 +188,52 @@ TEST_F(ExtractCommand, AddReplacesAnArchiveOnlyWhenComplete) {
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find("__ulk_"), std::string::npos) << entry.path();
 }
+
+// Every non-zero exit comes with a line that says why. A security block that
+// is no descriptor is a warning with its own line, counted as one; an
+// encrypted comment without the password is no damage: the listing says how
+// to show it and lists the entries.
+TEST_F(ExtractCommand, WarningsAndLockedCommentsSayWhy) {
+    const std::string descriptor = "no security descriptor";
+    const std::string script = "Title=x\n";
+    const std::string archive = (dir / "odd.ulk").string();
+    {
+        FileSink sink(archive, false, false);
+        ArchiveWriterOptions options;
+        ArchiveWriter writer(sink, options);
+        ASSERT_TRUE(writer.begin());
+        WriterEntry comment;
+        comment.service = true;
+        comment.name = "CMT";
+        comment.hostSystem = 2;
+        comment.attributes = 0;
+        comment.extraFlags = 0x0004;  // encrypted
+        comment.data = reinterpret_cast<const uint8_t*>(script.data());
+        comment.size = script.size();
+        ASSERT_TRUE(writer.add(comment));
+        WriterEntry file;
+        file.name = "f.txt";
+        file.data = reinterpret_cast<const uint8_t*>("data");
+        file.size = 4;
+        ASSERT_TRUE(writer.add(file));
+        WriterEntry security;
+        security.service = true;
+        security.name = "ACL";
+        security.data = reinterpret_cast<const uint8_t*>(descriptor.data());
+        security.size = descriptor.size();
+        ASSERT_TRUE(writer.add(security));
+        ASSERT_TRUE(writer.finish());
+    }
+    Output tested = ulk({"t", archive});
+    EXPECT_EQ(tested.code, 1);
+    EXPECT_NE(tested.err.find("The security data of f.txt is malformed"), std::string::npos) << tested.err;
+    EXPECT_NE(tested.out.find("1 file, 4 bytes tested, 1 warning\n"), std::string::npos) << tested.out;
+
+    Output listed = ulk({"l", archive});
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.err.find("the archive comment is encrypted; give its password with -p"), std::string::npos)
+        << listed.err;
+    EXPECT_EQ(listed.err.find("corrupt"), std::string::npos) << listed.err;
+    EXPECT_NE(listed.out.find("f.txt"), std::string::npos);
+    EXPECT_EQ(listed.out.find("Comment:"), std::string::npos);
+}

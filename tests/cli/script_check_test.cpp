@@ -36,10 +36,22 @@ TEST(ScriptCheck, ShowsCommandsPhasesAndIgnoredLines) {
         {"TempMode=Go?,Setup", "1: TempMode [PhaseSettings, PhaseTempFolder] p1=\"Go?\" p2=\"Setup\" value=\"Go?,Setup\"\n"},
         {"Shortcut=D,app.exe", "1: Shortcut [PhaseShortcuts] p1=\"D\" p2=\"app.exe\" value=\"D,app.exe\"\n"},
         {"ExtSign=x", "1: ExtSign [no phase (accepted and ignored)] value=\"x\"\n"},
-        // Block text is no slip; a command inside a block still acts.
-        {"Text\n{\nNot=a keyword\nTitle=T\n}\nOops", "1: Text [PhaseDialog]\n"
-                                                     "4: Title [PhaseDialog] value=\"T\" (inside a text block: acts as a command too)\n"
-                                                     "6: ignored: \"Oops\"\n"},
+        // Block text is no slip; a command inside a block still acts, and
+        // so does a wildcard delete: both are warned about.
+        {"Text\n{\nNot=a keyword\nTitle=T\n}\nOops",
+         "1: Text [PhaseDialog]\n"
+         "4: Title [PhaseDialog] value=\"T\"\n"
+         "4: warning: this line of a text block also acts as a command; reword it or move it out of the block\n"
+         "6: ignored: \"Oops\"\n"},
+        {"License\n{\nDelete=old.txt\n}\nDelete=*.log\nDelete=a?.txt\nDelete=readme.txt",
+         "1: License [PhaseLicense]\n"
+         "3: Delete [PhaseDelete] value=\"old.txt\"\n"
+         "3: warning: this line of a text block also acts as a command; reword it or move it out of the block\n"
+         "5: Delete [PhaseDelete] value=\"*.log\"\n"
+         "5: warning: a wildcard delete removes every match in the destination, also files the user had there\n"
+         "6: Delete [PhaseDelete] value=\"a?.txt\"\n"
+         "6: warning: a wildcard delete removes every match in the destination, also files the user had there\n"
+         "7: Delete [PhaseDelete] value=\"readme.txt\"\n"},
         {"License=Terms\nline\n}\nSetup=a.exe", "1: License [PhaseLicense] value=\"Terms\"\n"
                                                "4: Setup [PhaseSetup] value=\"a.exe\"\n"},
         {std::string("Title=" + std::string(5000, 'x') + "\nSilent=1"),

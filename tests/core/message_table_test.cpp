@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "core/user_services.h"
 #include "driver/message_file.h"
 #include "support/temp_dir.h"
 
@@ -110,8 +111,10 @@ TEST(MessageTable, DirectionAndScale) {
         {scale + "=\"150*100\"\n", false, 150, 100},
         {scale + "=\"120*110 wide\"\n", false, 120, 110},
         {scale + "=\"150\"\n", false, 100, 100},
-        {scale + "=\"*x\"\n", false, 0, 0},
-        {scale + "=\"99999999999*7\"\n", false, 1000, 7},
+        {scale + "=\"*x\"\n", false, 50, 50},
+        {scale + "=\"0*0\"\n", false, 50, 50},
+        {scale + "=\"1000*400\"\n", false, 400, 400},
+        {scale + "=\"99999999999*7\"\n", false, 400, 50},
     };
     for (const Case& c : cases) {
         LoadedTable loaded(block(c.entries));
@@ -207,4 +210,40 @@ TEST(LoadText, TranslatesThroughTheTableInARingOfEight) {
     EXPECT_STREQ(first, "Close");
     releaseMessageTable(table);
     EXPECT_STREQ(loadText(MsgError), "Error");
+}
+
+// A block placed by other tools is used as printf formats with the English
+// text's arguments: one that would read other arguments, or write through
+// one, gives the English text instead.
+TEST(LoadText, HostileTranslationsFallBackToEnglish) {
+    const std::string extracting = keyOf(kStringTableText, nullptr, catalogueText(MsgExtracting));
+    const std::string cannotOpen = keyOf(kStringTableText, nullptr, catalogueText(MsgCannotOpen));
+    const std::string error = keyOf(kStringTableText, nullptr, "Error");
+    const std::string close = keyOf(kStringTableText, nullptr, "Close");
+    const std::string readError = keyOf(kStringTableText, nullptr, catalogueText(MsgReadError));
+    const std::string image = block(extracting + "=\"%s%s%s%s\"\n" + cannotOpen + "=\"%p|%p\"\n" + error +
+                                    "=\"%n\"\n" + close + "=\"Schliessen\"\n" + readError +
+                                    "=\"Lesefehler in %-20s (100%%)\"\n");
+    MessageTable& table = messageTable();
+    loadMessageBlockFromBytes(table, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    EXPECT_STREQ(loadText(MsgExtracting), "Extracting %s");
+    EXPECT_STREQ(loadText(MsgCannotOpen), "Cannot open %s");
+    EXPECT_STREQ(loadText(MsgError), "Error");
+    EXPECT_STREQ(loadText(MsgClose), "Schliessen");
+    EXPECT_STREQ(loadText(MsgReadError), "Lesefehler in %-20s (100%%)");
+    releaseMessageTable(table);
+}
+
+// The services may word a number themselves; such a text is checked as a
+// translation would be, and one that writes through an argument is never
+// handed out.
+TEST(LoadText, OwnTextWithAWritingConversionIsEmpty) {
+    struct Wording : UserServices {
+        const char* ownText(int number, const char* text) override { return number == MsgSeekError ? "%n" : text; }
+        void appendOutputLine(bool, const char*) override {}
+    } wording;
+    setUserServices(&wording);
+    EXPECT_STREQ(loadText(MsgSeekError), "");
+    EXPECT_STREQ(loadText(MsgError), "Error");
+    setUserServices(nullptr);
 }

@@ -1,4 +1,5 @@
 #include "crypt/aes.h"
+#include "crypt/aes_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -134,4 +135,32 @@ TEST(Aes, TablesAndInstructionsAgree) {
     EXPECT_EQ(viaInstructions, viaTables);
     EXPECT_EQ(decryptAll(key, iv, viaInstructions), data);
     aesAllowHardware(old);
+}
+
+// The tables are computed when first used: they must hold the published
+// S-box, its inverse, the round constants and the column products.
+TEST(Aes, ComputedTablesMatchThePublishedOnes) {
+    const char* const publishedSbox =
+        "637c777bf26b6fc53001672bfed7ab76ca82c97dfa5947f0add4a2af9ca472c0"
+        "b7fd9326363ff7cc34a5e5f171d8311504c723c31896059a071280e2eb27b275"
+        "09832c1a1b6e5aa0523bd6b329e32f8453d100ed20fcb15b6acbbe394a4c58cf"
+        "d0efaafb434d338545f9027f503c9fa851a3408f929d38f5bcb6da2110fff3d2"
+        "cd0c13ec5f974417c4a77e3d645d197360814fdc222a908846eeb814de5e0bdb"
+        "e0323a0a4906245cc2d3ac629195e479e7c8376d8dd54ea96c56f4ea657aae08"
+        "ba78252e1ca6b4c6e8dd741f4bbd8b8a703eb5664803f60e613557b986c11d9e"
+        "e1f8981169d98e949b1e87e9ce5528df8ca1890dbfe6426841992d0fb054bb16";
+    const std::vector<uint8_t> sbox = fromHex(publishedSbox);
+    const AesTables& tables = aesTables();
+    ASSERT_EQ(&tables, &aesTables());
+    for (int i = 0; i < 256; i++) {
+        ASSERT_EQ(tables.sbox[i], sbox[i]) << i;
+        ASSERT_EQ(tables.inverseSbox[sbox[i]], i) << i;
+    }
+    const uint8_t roundConstants[10] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x1B, 0x36};
+    EXPECT_EQ(0, std::memcmp(tables.roundConstant, roundConstants, sizeof roundConstants));
+    // S(0x00) = 0x63 through MixColumns (2, 1, 1, 3); InvS(0x00) = 0x52 through (0E, 09, 0D, 0B).
+    EXPECT_EQ(tables.enc[0][0x00], 0xA56363C6u);
+    EXPECT_EQ(tables.enc[1][0x00], 0x6363C6A5u);
+    EXPECT_EQ(tables.dec[0][0x00], 0x50A7F451u);
+    EXPECT_EQ(tables.dec[3][0x00], 0x5150A7F4u);
 }

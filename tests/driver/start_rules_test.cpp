@@ -51,6 +51,12 @@ TEST(StartRules, SilentModes) {
     }
 }
 
+TEST(StartRules, OnlyAcceptAcceptsTheLicense) {
+    EXPECT_TRUE(licenseAccepted(1));
+    EXPECT_FALSE(licenseAccepted(0));
+    EXPECT_FALSE(licenseAccepted(-1));  // the dialog could not be created
+}
+
 TEST(StartRules, Texts) {
     TestRun run;
     char text[2048];

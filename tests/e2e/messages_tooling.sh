@@ -42,6 +42,15 @@ code=$?
 [ "$code" = 2 ] || fail "malformed file: exit code $code, expected 2"
 echo "$message" | grep -q 'bad.txt: line 3: ' || fail "malformed file: no line number in: $message"
 [ ! -e "$work/bad.exe" ] || fail "malformed file: an installer was written anyway"
+# A translation used as a format must consume the English text's arguments.
+extracting=$(grep -A1 '^# "Extracting %s"$' "$work/template.txt" | tail -1 | cut -c1-8)
+printf '%s="%%s%%s%%s%%s"\n' "$extracting" >"$work/formats.txt"
+message=$("$ulk" a "$work/formats.exe" "$work/file.txt" --sfx "$work/module.exe" --messages "$work/formats.txt" 2>&1)
+code=$?
+[ "$code" = 2 ] || fail "translation with other conversions: exit code $code, expected 2"
+echo "$message" | grep -q 'formats.txt: line 1: the conversions differ' ||
+    fail "translation with other conversions: not named in: $message"
+[ ! -e "$work/formats.exe" ] || fail "translation with other conversions: an installer was written anyway"
 "$ulk" a "$work/nosfx.ulk" "$work/file.txt" --messages "$work/de.txt" >/dev/null 2>&1 &&
     fail "--messages without --sfx is accepted"
 

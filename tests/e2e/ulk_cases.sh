@@ -29,6 +29,7 @@ printf 'just text\n' >junk.txt
 "$ulk" a -q s.ulk tree --solid </dev/null >/dev/null 2>&1 || fail "setup: ulk a s.ulk"
 # A stored copy whose ro.txt data is overwritten in the middle.
 "$ulk" a -q damaged.ulk tree -m store </dev/null >/dev/null 2>&1 || fail "setup: ulk a damaged.ulk"
+ln -s nowhere gone
 offset=$(grep -abo '2999' damaged.ulk | head -1 | cut -d: -f1)
 printf 'XXXX' | dd of=damaged.ulk bs=1 seek="${offset:-0}" conv=notrunc 2>/dev/null
 
@@ -60,6 +61,8 @@ while IFS='|' read -r label code out err args; do
     eval "set -- $args"
     check "$label" "$code" "$out" "$err" "$@"
 done <<'EOF'
+# The version, with the commit when built from git.
+version|0|^ulk [0-9]+\.[0-9]+\.[0-9]+( \(commit [0-9a-f]+(-dirty)?\))?$|-|--version
 # Opening: the file named with the system's reason; no archive is fatal.
 not an archive, x|2|0 files, 0 bytes extracted, 1 error|^junk.txt: The archive is either in unknown format or damaged$|x junk.txt -C made
 not an archive, t|2||^junk.txt: The archive is either in unknown format or damaged$|t junk.txt
@@ -94,6 +97,10 @@ list json host|0|"host": "unix"|-|l p.ulk --json
 missing input|6|^Adding tree/a.txt$|^ulk: m.ulk was written without 1 input that could not be read: nothere$|a m.ulk tree nothere
 missing input, reason|6||^Cannot open nothere: No such file or directory$|a m2.ulk nothere tree
 nothing to add|6||^ulk: n.ulk was not written$|a n.ulk nothere
+# An input that opens but cannot be read, and one that vanished (a dangling
+# link): the same with several coders as with one.
+unreadable input, -j 2|6|^Adding tree/a.txt$|^ulk: j2.ulk was written without 2 inputs that could not be read: gone, /proc/self/mem$|a j2.ulk tree gone /proc/self/mem -j 2
+unreadable input, reason|6||^Read error in the file /proc/self/mem$|a j1.ulk tree gone /proc/self/mem -j 1
 # Help: every ARCHIVE is described, the default for existing files is stated.
 help t|0|ARCHIVE .*Archive, self-extractor or first volume|-|t --help
 help x|0|ARCHIVE .*Archive, self-extractor or first volume|-|x --help
@@ -109,6 +116,9 @@ EOF
 [ -e made ] && fail "not an archive: the -C folder was created"
 [ -f m.ulk ] && "$ulk" t m.ulk </dev/null >/dev/null 2>&1 || fail "missing input: m.ulk does not test clean"
 [ -e n.ulk ] && fail "nothing to add: n.ulk exists"
+for archive in j1.ulk j2.ulk; do
+    "$ulk" t "$archive" </dev/null 2>/dev/null | grep -q '^All OK: 3 files' || fail "unreadable input: $archive"
+done
 for tree in out/tree sout/tree; do
     [ "$(stat -c %a "$tree/sub/run.sh")" = 755 ] || fail "$tree: run.sh mode $(stat -c %a "$tree/sub/run.sh")"
     [ "$(stat -c %a "$tree/sub/ro.txt")" = 444 ] || fail "$tree: ro.txt mode $(stat -c %a "$tree/sub/ro.txt")"

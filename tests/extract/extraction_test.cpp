@@ -361,6 +361,28 @@ TEST_F(Extraction, FailedReplaceKeepsTheOldFile) {
     }
 }
 
+// The temporary that a replacing entry is written to is created anew: links
+// planted under the names it would take are skipped, never written through.
+TEST_F(Extraction, ReplaceTemporaryIsNotWrittenThroughALink) {
+    std::string archive = temp / "a.ulk";
+    writeArchive(archive, {{"a.txt", "new content"}});
+    fs::create_directories(temp.path / "out");
+    writeFile(out() + "a.txt", "the user's copy");
+    writeFile(temp / "victim", "outside the destination");
+    std::error_code error;
+    fs::create_symlink(temp / "victim", out() + "__ulk_0.tmp", error);
+    if (error) GTEST_SKIP() << "no symbolic links on this system";
+    fs::create_symlink(temp / "absent", out() + "__ulk_1.tmp");
+    RunSetup setup = intoOut();
+    setup.overwriteMode = OverwriteAlways;
+    EXPECT_EQ(runExtract(archive, setup).exitCode, 0);
+    EXPECT_EQ(readFile(out() + "a.txt"), "new content");
+    EXPECT_EQ(readFile(temp / "victim"), "outside the destination");
+    EXPECT_FALSE(fs::exists(temp / "absent"));
+    EXPECT_TRUE(fs::is_symlink(out() + "__ulk_0.tmp"));
+    EXPECT_TRUE(fs::is_symlink(out() + "__ulk_1.tmp"));
+}
+
 // A crafted entry whose 8-bit name differs from its Unicode name: the name
 // the file is created through is the one checked for links out of the
 // destination, and a folder's times go to the folder that was created.

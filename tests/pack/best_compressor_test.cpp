@@ -4,9 +4,11 @@
 
 #include <cstring>
 
+#include "filter_data.h"
 #include "lz_data.h"
 #include "lz_round_trip.h"
 #include "pack/best_compressor.h"
+#include "pack/filter_compressor.h"
 #include "support/recording_services.h"
 
 namespace {
@@ -108,12 +110,13 @@ TEST(BestCompressor, RunsThatAlternateKindsRoundTrip) {
             Packed p = packBest(best, entries, solid);
             EXPECT_EQ(p.kinds[0], Kind::Ppm);
             EXPECT_EQ(p.kinds[1], Kind::Lz);
-            EXPECT_GT(best.ppmEntries(), 2u);
+            EXPECT_GE(best.ppmEntries(), 2u);
             EXPECT_GT(best.lzEntries(), 2u);
             if (solid) {
-                // The repeated entries cost less: the model and the window
-                // carried over (the small model restarts on the way).
-                EXPECT_LT(p.entries[5].size(), p.entries[0].size());
+                // The repeated entries cost less: the window carried over,
+                // and the trial saw it, so the repeated text goes to LZ.
+                EXPECT_EQ(p.kinds[5], Kind::Lz);
+                EXPECT_LT(p.entries[5].size(), p.entries[0].size() / 10);
                 EXPECT_LT(p.entries[6].size(), bin1.size() / 10);
             }
             expectUnpacks(p, entries, solid);
@@ -156,6 +159,36 @@ TEST(BestCompressor, PpmParametersChosenWithinTheBudget) {
         options.ppmBudgetMb = 8;
         BestCompressor best(options);
         Packed p = packBest(best, entries, solid);
+        EXPECT_EQ(p.kinds[0], Kind::Ppm);
+        expectUnpacks(p, entries, solid);
+    }
+}
+
+// The promise of the method: never larger than LZ level 5 with filters
+// alone, solid or not. The runs repeat entries, so that LZ with the run
+// behind it codes the repeats almost for free; a choice judged without that
+// history hands them to PPM. The x86 entry gets filters, which the LZ side
+// keeps only where they pay.
+TEST(BestCompressor, NeverLargerThanLzWithFilters) {
+    TestRun run;
+    std::vector<uint8_t> prose = proseData(120000, 11), binary = recordData(80000, 12), code = filter_data::fakePe(90000, 4096);
+    const std::vector<std::vector<uint8_t>> entries = {prose, binary, code, prose, binary, code, prose};
+    for (bool solid : {true, false}) {
+        SCOPED_TRACE(solid ? "solid" : "non-solid");
+        BestCompressor best;
+        Packed p = packBest(best, entries, solid);
+        LzEncoderOptions lz;
+        lz.level = 5;
+        FilteringLzCompressor single(lz);
+        size_t bestTotal = 0, lzTotal = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            GrowArray<uint8_t> out;
+            uint8_t method = 0, version = 0;
+            single.compress(entries[i].data(), entries[i].size(), solid && i > 0, out, method, version);
+            lzTotal += out.size();
+            bestTotal += p.entries[i].size();
+        }
+        EXPECT_LE(bestTotal, lzTotal);
         EXPECT_EQ(p.kinds[0], Kind::Ppm);
         expectUnpacks(p, entries, solid);
     }

@@ -1,10 +1,12 @@
 // The encoder's building blocks on their own: Huffman code lengths, the
-// slot arithmetic of the LZ alphabet, filter record framing.
+// slot arithmetic of the LZ alphabet, filter record framing, the parser's
+// prices for a block being gathered.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "pack/huffman_builder.h"
+#include "pack/lz_block_writer.h"
 #include "pack/lz_encoder.h"
 #include "pack/lz_symbols.h"
 
@@ -120,6 +122,32 @@ TEST(LzSymbols, SlotsMatchTheirBaseTables) {
     EXPECT_EQ(lz::kDistanceSlots.base[33], 98304u);
     EXPECT_EQ(lz::kDistanceSlots.base[48], 1048576u);
     EXPECT_EQ(lz::kDistanceSlots.base[59], 3932160u);
+}
+
+// The open block's counts move the last tables' prices: nothing counted
+// leaves them as they are; a symbol counted often gets cheaper than its old
+// length, one never counted dearer, and each table is judged on its own.
+TEST(LzPrices, BlendMovesTowardsTheOpenBlock) {
+    LzPrices tables;
+    tables.setDefaults();  // literals 8 bits, other main symbols 9, distances 6
+    LzHistogram counts;
+    counts.clear();
+    LzPrices out;
+    blendPrices(tables, counts, 2048, out);
+    for (int i = 0; i < lz::kMainSymbols; ++i) EXPECT_EQ(out.main[i], tables.main[i]) << i;
+    EXPECT_EQ(out.literalAverage, tables.literalAverage);
+
+    counts.main['e'] = 20000;
+    counts.main['z'] = 100;
+    counts.distance[3] = 5000;
+    blendPrices(tables, counts, 2048, out);
+    EXPECT_LT(out.main['e'], 16 * 2);           // most of the block: about 1 bit
+    EXPECT_GT(out.main['a'], tables.main['a']);  // never seen in the block
+    EXPECT_LT(out.main['e'], out.main['z']);
+    EXPECT_LT(out.literalAverage, tables.literalAverage);
+    EXPECT_EQ(out.distance[3], 16);  // the only distance counted: no Huffman code is under a bit
+    EXPECT_GT(out.distance[4], tables.distance[4]);
+    for (int i = 0; i < lz::kRepeatLengthSymbols; ++i) EXPECT_EQ(out.repeatLength[i], tables.repeatLength[i]);
 }
 
 TEST(LzEncoderApi, FilterRecordFraming) {

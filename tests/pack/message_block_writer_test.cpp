@@ -74,6 +74,7 @@ TEST(MessageTemplate, FilledTemplateTranslatesInTheModule) {
 
 TEST(MessageTemplate, MalformedFilesNameTheLine) {
     const std::string error = keyOf(kStringTableText, nullptr, "Error");
+    const std::string extracting = keyOf(kStringTableText, nullptr, catalogueText(MsgExtracting));
     struct Case {
         std::string file;
         std::string message;
@@ -92,6 +93,19 @@ TEST(MessageTemplate, MalformedFilesNameTheLine) {
         {"3478d231=\"150*x\"\n", "line 1: a scale entry is two percentages such as 120*110"},
         {"3478d231=\"99999*100\"\n", "line 1: a scale entry is two percentages such as 120*110"},
         {"50a17ae8=\"rtl\"\n", "line 1: the direction entry is RTL or LTR"},
+        {"3478d231=\"0*0\"\n", "line 1: a scale percentage is between 50 and 400"},
+        {"3478d231=\"100*401\"\n", "line 1: a scale percentage is between 50 and 400"},
+        {"# ok\n" + extracting + "=\"%s%s%s%s\"\n",
+         "line 2: the conversions differ from those of the English text \"Extracting %s\" (the same ones in the "
+         "same order; write %% for a percent sign)"},
+        {extracting + "=\"%p|%p\"\n",
+         "line 1: the conversions differ from those of the English text \"Extracting %s\" (the same ones in the "
+         "same order; write %% for a percent sign)"},
+        {error + "=\"50% Fehler\"\n",
+         "line 1: the conversions differ from those of the English text \"Error\" (the same ones in the same "
+         "order; write %% for a percent sign)"},
+        {extracting + "=\"%n%s\"\n",
+         "line 1: a conversion the module refuses (%n, %1$s or an unknown one; write %% for a percent sign)"},
     };
     for (const Case& c : cases) {
         MessageBlockResult built = buildMessageBlock(c.file);
@@ -100,6 +114,11 @@ TEST(MessageTemplate, MalformedFilesNameTheLine) {
     }
     // Escapes and trailing blanks that are fine.
     MessageBlockResult built = buildMessageBlock("\xEF\xBB\xBF" + error + "=\"a\\\\b\\tc\"  \n");
+    EXPECT_EQ(built.error, "");
+    // Flags, width and a doubled percent sign change no argument; dialog
+    // texts are never formats.
+    built = buildMessageBlock(extracting + "=\"%-40s wird entpackt (100%%)\"\n3478d231=\"50*400\"\n" +
+                              keyOf(kDialogText, "STARTDLG", "Install") + "=\"100% sicher\"\n");
     EXPECT_EQ(built.error, "");
 }
 

@@ -326,8 +326,10 @@ TEST(FilterPlan, StreamedEntryIsPlannedFromItsHead) {
 }
 
 // The LZ encoder's growing buffers reach about their size within the first
-// megabyte of an entry: what they add later is a step of scratch space, not
-// the entry's tokens (a leak would add several bytes per input byte).
+// megabyte of an entry: what they add later is a step of scratch space (a
+// span whose cheapest path has more steps, a block with more tokens than any
+// before: each bounded by a span or a block), not the entry's tokens (a leak
+// would add several bytes per input byte, megabytes over these pieces).
 TEST(StreamedEntries, LzBuffersDoNotGrowWithTheEntry) {
     const Bytes piece = concat({textData(kMb / 8, 41), recordData(kMb / 16, 42), randomData(kMb / 16, 43)});
     for (int level : {3, 5}) {
@@ -346,7 +348,7 @@ TEST(StreamedEntries, LzBuffersDoNotGrowWithTheEntry) {
         }
         encoder.finishEntry();
         EXPECT_GT(early, 0u);
-        EXPECT_LE(late, early + 0x10000);
+        EXPECT_LE(late, early + 0x30000);
     }
 }
 

@@ -131,9 +131,13 @@ TEST_F(InstallerWin32, TempFolderIsMadeAndRemoved) {
     EXPECT_EQ(chosen.rfind(tempFolder, 0), 0u) << chosen;
     EXPECT_EQ(fs::path(chosen).filename().string().rfind("UlkSFX", 0), 0u) << chosen;
 
-    // What the Install handler does with it: create it, enter it, extract.
-    ASSERT_TRUE(CreateDirectoryA(chosen.c_str(), nullptr));
-    ASSERT_TRUE(SetCurrentDirectoryA(chosen.c_str()));
+    // What the Install handler does with it: create it fresh (elevated,
+    // which Wine's process is, with the owner-only list; Wine keeps no list
+    // of a folder's own, so it is not read back here), enter it, extract.
+    char entered[1024];
+    ASSERT_TRUE(enterTempFolder(entered, sizeof entered));
+    EXPECT_EQ(std::string(entered), chosen);
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::path(chosen)));
     fs::create_directories("sub");
     std::ofstream("sub/file.txt") << "x";
     removeTempFolder();

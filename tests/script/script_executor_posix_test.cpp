@@ -219,33 +219,65 @@ TEST_F(ScriptRun, TempModeChoosesAFreeFolderAndAsks) {
     EXPECT_EQ(runState().cancelState, 1);
 }
 
-TEST_F(ScriptRun, RemoveTempFolderOnlyRemovesATempModeFolder) {
-    struct Case {
-        const char* folder;
-        bool declined;
-        bool removed;
-    } cases[] = {
-        {"UlkSFX3", false, true},
-        {"ulksfx12", false, true},
-        {"UlkSFX3", true, false},
-        {"UlkSFXtools", false, false},
-        {"UlkSFX", false, false},
-        {"Other", false, false},
-    };
-    for (const auto& c : cases) {
-        const fs::path folder = temp.path / c.folder;
-        fs::create_directories(folder / "inner");
-        touch(folder / "inner" / "file");
-        fs::current_path(folder);
-        sfxSettings().tempQuestionDeclined = c.declined;
-        removeTempFolder();
-        EXPECT_EQ(!fs::exists(folder), c.removed) << c.folder;
-        if (c.removed) {
-            EXPECT_EQ(fs::current_path(), temp.path) << c.folder;
-        }
-        fs::current_path(temp.path);
-        fs::remove_all(folder);
-    }
+TEST_F(ScriptRun, InstallCreatesAFreshTempFolderAndOnlyThatOneIsRemoved) {
+    const fs::path tmp = temp.path / "tmp";
+    const fs::path outside = temp.path / "outside";
+    fs::create_directories(outside);
+    touch(outside / "kept");
+    // Taken names are skipped, whatever holds them: a folder, a file, a link.
+    fs::create_directory(tmp / "UlkSFX0");
+    touch(tmp / "UlkSFX1");
+    fs::create_directory_symlink(outside, tmp / "UlkSFX2");
+    sfxSettings().tempMode = true;
+    char destination[1024] = "";
+    ASSERT_TRUE(enterTempFolder(destination, sizeof destination));
+    EXPECT_EQ(std::string(destination), (tmp / "UlkSFX3").string());
+    EXPECT_EQ(fs::current_path(), tmp / "UlkSFX3");
+    EXPECT_TRUE(installerRecord().restrictedFolders.empty());
+    touch("extracted");
+
+    removeTempFolder();
+    EXPECT_FALSE(fs::exists(tmp / "UlkSFX3"));
+    EXPECT_EQ(fs::current_path(), tmp);
+    EXPECT_TRUE(fs::is_directory(tmp / "UlkSFX0"));
+    EXPECT_TRUE(fs::is_regular_file(tmp / "UlkSFX1"));
+    EXPECT_TRUE(fs::is_symlink(tmp / "UlkSFX2"));
+    EXPECT_TRUE(fs::exists(outside / "kept"));
+    // Only once: a second call (the fatal path, then the end) finds nothing.
+    fs::create_directory(tmp / "UlkSFX3");
+    removeTempFolder();
+    EXPECT_TRUE(fs::exists(tmp / "UlkSFX3"));
+
+    // Elevated, the folder is made for the owner and administrators only.
+    installerRecord().elevated = true;
+    ASSERT_TRUE(enterTempFolder(destination, sizeof destination));
+    EXPECT_EQ(installerRecord().restrictedFolders, (std::vector<std::string>{(tmp / "UlkSFX4").string()}));
+    EXPECT_EQ(fs::status(tmp / "UlkSFX4").permissions() & fs::perms::all, fs::perms::owner_all);
+    removeTempFolder();
+    EXPECT_FALSE(fs::exists(tmp / "UlkSFX4"));
+
+    // A temporary folder where nothing can be created: no folder, nothing to remove.
+    installerRecord().tempFolder = (temp.path / "missing").string();
+    EXPECT_FALSE(enterTempFolder(destination, sizeof destination));
+    removeTempFolder();
+    EXPECT_EQ(fs::current_path(), tmp);
+    EXPECT_TRUE(fs::exists(tmp / "UlkSFX0"));
+}
+
+// An installer started as Setup from another one's UlkSFX0 and cancelled
+// before Install (or whose question or license was declined, or that stopped
+// on a fatal error) created nothing, so it removes nothing: not its current
+// folder, whatever its name.
+TEST_F(ScriptRun, RemoveTempFolderRemovesNothingWhenNothingWasCreated) {
+    const fs::path outer = temp.path / "tmp" / "UlkSFX0";
+    fs::create_directories(outer / "inner");
+    touch(outer / "inner" / "file");
+    fs::current_path(outer);
+    sfxSettings().tempMode = true;
+    run("TempMode=Install?", {PhaseSettings, PhaseTempFolder});
+    removeTempFolder();
+    EXPECT_TRUE(fs::exists(outer / "inner" / "file"));
+    EXPECT_EQ(fs::current_path(), outer);
 }
 
 TEST_F(ScriptRun, SetupAndPresetupStartProgramsWithTheCommandTail) {
@@ -373,7 +405,34 @@ TEST_F(ScriptRun, DeleteRemovesMatchesInsideTheDestinationOnly) {
     EXPECT_TRUE(fs::exists(destination / "keep.txt"));
     // A linked folder that a mask matches goes as a link, its target stays.
     run("Delete=lin*", {PhaseDelete});
+    EXPECT_FALSE(fs::is_symlink(destination / "link"));
     EXPECT_TRUE(fs::exists(temp.path / "outside" / "victim.tmp"));
+}
+
+// Links met by Delete go as links: a matched link to a file leaves its
+// target's content and permissions alone, and a tree removal never enters a
+// linked folder further down.
+TEST_F(ScriptRun, DeleteRemovesLinksAsLinks) {
+    const fs::path outside = temp.path / "outside";
+    fs::create_directories(outside / "folder");
+    touch(outside / "folder" / "precious");
+    touch(outside / "file");
+    fs::permissions(outside / "file", fs::perms::owner_read);
+    fs::create_directories(destination / "sub" / "deeper");
+    touch(destination / "sub" / "deeper" / "f");
+    fs::create_directory_symlink(outside / "folder", destination / "sub" / "inner");
+    fs::create_directory_symlink(outside / "folder", destination / "sub" / "deeper" / "again");
+    fs::create_symlink(outside / "file", destination / "flnk");
+    fs::create_symlink(outside / "folder" / "precious", destination / "sub" / "plink");
+
+    run("Delete=flnk", {PhaseDelete});
+    EXPECT_FALSE(fs::is_symlink(destination / "flnk"));
+    EXPECT_EQ(fs::status(outside / "file").permissions() & fs::perms::all, fs::perms::owner_read);
+
+    run("Delete=*", {PhaseDelete});
+    EXPECT_TRUE(fs::is_empty(destination));
+    EXPECT_TRUE(fs::exists(outside / "folder" / "precious"));
+    EXPECT_TRUE(fs::exists(outside / "file"));
 }
 
 TEST_F(ScriptRun, ShortcutsGoToTheChosenFolderWithTargetAndArguments) {
@@ -435,4 +494,17 @@ TEST_F(ScriptRun, ShortcutsGoToTheChosenFolderWithTargetAndArguments) {
         {PhaseShortcuts, PhaseSetup});
     EXPECT_TRUE(installerRecord().links.empty());
     EXPECT_FALSE(fs::exists(temp.path / "evil"));
+
+    // Nor through a link inside the special folder, to a folder or at the
+    // link file's own name.
+    const fs::path outside = temp.path / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(menu / "Programs");
+    fs::create_directory_symlink(outside, menu / "Programs" / "Linked");
+    fs::create_symlink(outside / "planted.lnk", menu / "Programs" / "app.exe.lnk");
+    run("Shortcut=P,app.exe,Linked\nShortcut=P,app.exe,Linked/deeper\nShortcut=P,app.exe", {PhaseShortcuts});
+    EXPECT_TRUE(installerRecord().links.empty());
+    EXPECT_TRUE(fs::is_empty(outside));
+    run("Shortcut=P,app.exe,,,Other", {PhaseShortcuts});
+    EXPECT_EQ(installerRecord().links.size(), 1u);
 }

@@ -39,20 +39,25 @@ bool File::open(const char* name, const wchar_t* nameW, bool update, bool) {
     return true;
 }
 
-bool File::create(const char* name, const wchar_t* nameW) {
+File::NewFile File::createFile(const char* name, const wchar_t* nameW, bool exclusive) {
     createdHere = true;
     storeNames(name, nameW);
     if (!namesFitFile(name, nameW)) {
         errno = ENAMETOOLONG;
-        return false;
+        return NewFile::Failed;
     }
     char buffer[kSystemNameSize];
-    int fd = ::open(systemName(name, nameW, buffer, sizeof buffer), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    const int how = exclusive ? O_EXCL | O_NOFOLLOW : O_TRUNC;
+    int fd = ::open(systemName(name, nameW, buffer, sizeof buffer), O_RDWR | O_CREAT | O_CLOEXEC | how, 0666);
+    if (fd < 0) return errno == EEXIST || errno == ELOOP ? NewFile::Taken : NewFile::Failed;
     handle = fd;
     registerOpenFile(this);
-    return true;
+    return NewFile::Created;
 }
+
+bool File::create(const char* name, const wchar_t* nameW) { return createFile(name, nameW, false) == NewFile::Created; }
+
+File::NewFile File::createNew(const char* name, const wchar_t* nameW) { return createFile(name, nameW, true); }
 
 bool File::close() {
     bool ok = true;

@@ -1,9 +1,10 @@
 #pragma once
 // What the POSIX installer services were asked to do, for the unit tests of
 // the installer actions. The registry is a map; started programs, waits,
-// pauses, restart deletions, change notifications and shell links are
-// recorded. Temporary folder, current directory, tree deletion and moves act
-// on the real file system.
+// pauses, restart deletions, change notifications, shell links and folders
+// created for the owner only are recorded. Temporary folder, current
+// directory, folder creation, tree deletion and moves act on the real file
+// system.
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct InstallerRecord {
     std::map<std::string, std::string> shellFolders;     // "P", "S", "T", "D" -> path; absent: missing
     int startFailures = 0;                               // so many startProgram calls fail first
     int waitSteps = 0;                                   // waitForExit times out so often before ending
+    bool elevated = false;                               // what processIsElevated answers
 
     // Records.
     std::map<std::string, std::string> remembered;  // value name -> data
@@ -39,6 +41,7 @@ struct InstallerRecord {
     std::vector<std::string> restartDeletions;
     std::vector<std::string> notifiedFolders;
     std::vector<RecordedLink> links;
+    std::vector<std::string> restrictedFolders;  // created for the owner and administrators only
 };
 
 InstallerRecord& installerRecord();

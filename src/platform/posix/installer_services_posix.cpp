@@ -1,15 +1,21 @@
 // The installer services on POSIX: a recording stand-in for the system's
 // registry, shell and process services, so that the installer actions run in
 // unit tests. Files and folders are real; nothing is ever started.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
-#include <unistd.h>
+#include <string>
 
 #include "platform/posix/installer_record.h"
 
 namespace {
+
+// Deeper trees are left alone rather than walked on an ever deeper stack.
+constexpr int kMaxTreeDepth = 256;
 
 bool copyOut(const std::string& text, char* output, size_t capacity) {
     if (text.empty() || text.size() >= capacity) return false;
@@ -51,13 +57,49 @@ bool systemTempFolder(char* output, size_t capacity) {
     return copyOut(folder, output, capacity);
 }
 
+FreshFolder createFreshFolder(const char* path, bool ownerAndAdministrators) {
+    if (mkdir(path, ownerAndAdministrators ? 0700 : 0777) == 0) {
+        if (ownerAndAdministrators) installerRecord().restrictedFolders.push_back(path);
+        return FreshFolder::Created;
+    }
+    return errno == EEXIST ? FreshFolder::NameTaken : FreshFolder::Failed;
+}
+
+bool processIsElevated() { return installerRecord().elevated; }
+
 bool currentDirectory(char* output, size_t capacity) { return getcwd(output, capacity) != nullptr; }
 
 bool changeDirectory(const char* path) { return chdir(path) == 0; }
 
+namespace {
+
+// The tree below path (a buffer the walk extends and restores); lstat never
+// follows a link, so a link is unlinked as a link and never opened.
+bool removeTreeAt(std::string& path, int depth) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0;
+    if (depth > kMaxTreeDepth) return false;
+    if ((st.st_mode & S_IWUSR) == 0) chmod(path.c_str(), (st.st_mode & 07777) | S_IRWXU);
+    bool removed = true;
+    if (DIR* folder = opendir(path.c_str())) {
+        const size_t length = path.size();
+        while (const dirent* entry = readdir(folder)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+            path.append("/").append(entry->d_name);
+            removed &= removeTreeAt(path, depth + 1);
+            path.resize(length);
+        }
+        closedir(folder);
+    }
+    return rmdir(path.c_str()) == 0 && removed;
+}
+
+}  // namespace
+
 bool deleteTree(const char* path) {
-    std::error_code error;
-    return std::filesystem::remove_all(path, error) != static_cast<std::uintmax_t>(-1) && !error;
+    std::string walked = path;
+    return removeTreeAt(walked, 0);
 }
 
 bool moveFile(const char* from, const char* to) { return std::rename(from, to) == 0; }

@@ -13,6 +13,9 @@ void exitProcess(int code) {
     std::_Exit(code);
 }
 
+// The dynamic loader searches no program folder by default.
+void restrictLibrarySearch() {}
+
 uint32_t lastSystemError() { return static_cast<uint32_t>(errno); }
 void setLastSystemError(uint32_t value) { errno = static_cast<int>(value); }
 

@@ -54,19 +54,28 @@ bool File::open(const char* name, const wchar_t* nameW, bool update, bool shared
     return true;
 }
 
-bool File::create(const char* name, const wchar_t* nameW) {
+File::NewFile File::createFile(const char* name, const wchar_t* nameW, bool exclusive) {
     createdHere = true;
     storeNames(name, nameW);
     if (!namesFitFile(name, nameW)) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return false;
+        return NewFile::Failed;
     }
-    HANDLE created = openHandle(name, nameW, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, 0);
-    if (created == INVALID_HANDLE_VALUE) return false;
+    // CREATE_NEW fails on anything under the name, a link or junction too.
+    HANDLE created = openHandle(name, nameW, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                exclusive ? CREATE_NEW : CREATE_ALWAYS, 0);
+    if (created == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFile::Taken : NewFile::Failed;
+    }
     handle = reinterpret_cast<intptr_t>(created);
     registerOpenFile(this);
-    return true;
+    return NewFile::Created;
 }
+
+bool File::create(const char* name, const wchar_t* nameW) { return createFile(name, nameW, false) == NewFile::Created; }
+
+File::NewFile File::createNew(const char* name, const wchar_t* nameW) { return createFile(name, nameW, true); }
 
 bool File::close() {
     bool ok = true;

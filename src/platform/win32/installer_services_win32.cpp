@@ -5,8 +5,10 @@
 #include <shlobj.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/charset.h"
 #include "platform/installer_services.h"
 
 namespace {
@@ -34,19 +36,46 @@ bool readStringValue(HKEY root, const char* key, const char* name, char* output,
     return true;
 }
 
-// One SHFileOperation request: the name list ends in two NUL bytes.
-bool shellDelete(const char* path) {
-    char names[MAX_PATH * 4 + 2];
-    const size_t length = std::strlen(path);
-    if (length + 2 > sizeof names) return false;
-    std::memcpy(names, path, length);
-    names[length] = 0;
-    names[length + 1] = 0;
-    SHFILEOPSTRUCTA operation = {};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = names;
-    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-    return SHFileOperationA(&operation) == 0 && !operation.fAnyOperationsAborted;
+// The tree below path, a buffer of kTreePathCapacity units that the walk
+// extends and restores. The attributes are read before anything else: a
+// reparse point (symbolic link, junction, mount point) is removed as what it
+// is (a folder link with RemoveDirectory, a file link with DeleteFile; a
+// folder link that only DeleteFile removes is a file system's own link seen
+// as one) and never entered, and its attributes are left as they are.
+constexpr size_t kTreePathCapacity = 32768;
+constexpr int kMaxTreeDepth = 256;  // deeper trees are left rather than walked on the stack
+
+bool removeTreeAt(wchar_t* path, size_t length, int depth) {
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return (folder ? RemoveDirectoryW(path) || DeleteFileW(path) : DeleteFileW(path)) != 0;
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (!folder) return DeleteFileW(path) != 0;
+    if (depth > kMaxTreeDepth || length + 3 > kTreePathCapacity) return false;
+    bool removed = true;
+    path[length] = L'\\';
+    path[length + 1] = L'*';
+    path[length + 2] = 0;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(path, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const wchar_t* name = found.cFileName;
+            if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
+            const size_t nameLength = lstrlenW(name);
+            if (length + 1 + nameLength >= kTreePathCapacity) {
+                removed = false;
+                continue;
+            }
+            std::memcpy(path + length + 1, name, (nameLength + 1) * sizeof(wchar_t));
+            removed &= removeTreeAt(path, length + 1 + nameLength, depth + 1);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    path[length] = 0;
+    return RemoveDirectoryW(path) != 0 && removed;
 }
 
 }  // namespace
@@ -83,6 +112,84 @@ bool systemTempFolder(char* output, size_t capacity) {
     return true;
 }
 
+namespace {
+
+// A well-known group or account of the system: SYSTEM or the administrators.
+PSID wellKnownSid(DWORD rid, bool builtinGroup) {
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID sid = nullptr;
+    const bool made = builtinGroup ? AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, rid, 0,
+                                                              0, 0, 0, 0, 0, &sid)
+                                   : AllocateAndInitializeSid(&ntAuthority, 1, rid, 0, 0, 0, 0, 0, 0, 0, &sid);
+    return made ? sid : nullptr;
+}
+
+// The user of the process token, in buffer.
+PSID tokenUser(BYTE* buffer, DWORD size) {
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+    DWORD needed = 0;
+    const bool read = GetTokenInformation(token, TokenUser, buffer, size, &needed) != 0;
+    CloseHandle(token);
+    return read ? reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid : nullptr;
+}
+
+// Creates the folder with a protected list that gives full control to the
+// user, the administrators and SYSTEM, inherited by everything below, and
+// to nobody else.
+BOOL createOwnerOnlyFolder(const char* path) {
+    BYTE userBuffer[256];
+    PSID sids[3] = {tokenUser(userBuffer, sizeof userBuffer), wellKnownSid(DOMAIN_ALIAS_RID_ADMINS, true),
+                    wellKnownSid(SECURITY_LOCAL_SYSTEM_RID, false)};
+    BOOL created = FALSE;
+    if (sids[0] != nullptr && sids[1] != nullptr && sids[2] != nullptr) {
+        DWORD size = sizeof(ACL);
+        for (PSID sid : sids) size += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(sid);
+        BYTE aclBuffer[512];
+        auto* acl = reinterpret_cast<ACL*>(aclBuffer);
+        bool built = size <= sizeof aclBuffer && InitializeAcl(acl, size, ACL_REVISION);
+        for (PSID sid : sids)
+            built = built && AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                                                   FILE_ALL_ACCESS, sid);
+        SECURITY_DESCRIPTOR descriptor;
+        built = built && InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+                SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) &&
+                SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+        if (built) {
+            SECURITY_ATTRIBUTES attributes = {sizeof attributes, &descriptor, FALSE};
+            created = CreateDirectoryA(path, &attributes);
+        } else {
+            SetLastError(ERROR_INVALID_SECURITY_DESCR);
+        }
+    } else {
+        SetLastError(ERROR_INVALID_SID);
+    }
+    if (sids[1] != nullptr) FreeSid(sids[1]);
+    if (sids[2] != nullptr) FreeSid(sids[2]);
+    return created;
+}
+
+}  // namespace
+
+FreshFolder createFreshFolder(const char* path, bool ownerAndAdministrators) {
+    const BOOL created = ownerAndAdministrators ? createOwnerOnlyFolder(path) : CreateDirectoryA(path, nullptr);
+    if (created) return FreshFolder::Created;
+    const DWORD error = GetLastError();
+    // An entry of another user that this one may not even see counts as taken.
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS || error == ERROR_ACCESS_DENIED
+               ? FreshFolder::NameTaken
+               : FreshFolder::Failed;
+}
+
+bool processIsElevated() {
+    PSID administrators = wellKnownSid(DOMAIN_ALIAS_RID_ADMINS, true);
+    if (administrators == nullptr) return false;
+    BOOL member = FALSE;
+    if (!CheckTokenMembership(nullptr, administrators, &member)) member = FALSE;
+    FreeSid(administrators);
+    return member != FALSE;
+}
+
 bool currentDirectory(char* output, size_t capacity) {
     const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(capacity), output);
     return length != 0 && length < capacity;
@@ -90,7 +197,18 @@ bool currentDirectory(char* output, size_t capacity) {
 
 bool changeDirectory(const char* path) { return SetCurrentDirectoryA(path) != 0; }
 
-bool deleteTree(const char* path) { return shellDelete(path); }
+bool deleteTree(const char* path) {
+    auto* walked = static_cast<wchar_t*>(std::malloc(kTreePathCapacity * sizeof(wchar_t)));
+    if (walked == nullptr) return false;
+    bool removed = false;
+    if (toWide(path, walked, kTreePathCapacity)) {
+        size_t length = lstrlenW(walked);
+        while (length > 3 && (walked[length - 1] == L'\\' || walked[length - 1] == L'/')) walked[--length] = 0;
+        removed = removeTreeAt(walked, length, 0);
+    }
+    std::free(walked);
+    return removed;
+}
 
 bool moveFile(const char* from, const char* to) { return MoveFileA(from, to) != 0; }
 

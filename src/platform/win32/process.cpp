@@ -6,6 +6,23 @@
 
 void exitProcess(int code) { ExitProcess(static_cast<UINT>(code)); }
 
+// Both calls are looked up: the first systems of the NT family lack the DLL
+// folder, and systems before Windows 7 without its update lack the default
+// search directories. The empty DLL folder takes the current directory out of
+// the search order where the default directories are not known.
+void restrictLibrarySearch() {
+    constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    if (kernel == nullptr) return;
+    using SetDefaultDirectories = BOOL(WINAPI*)(DWORD);
+    using SetDllFolder = BOOL(WINAPI*)(LPCSTR);
+    auto setDefault = reinterpret_cast<SetDefaultDirectories>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+    auto setFolder = reinterpret_cast<SetDllFolder>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryA")));
+    if (setDefault != nullptr) setDefault(kSearchSystem32);
+    if (setFolder != nullptr) setFolder("");
+}
+
 uint32_t lastSystemError() { return GetLastError(); }
 void setLastSystemError(uint32_t value) { SetLastError(value); }
 

@@ -1,0 +1,82 @@
+#include "cli/installer_brand.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "archive/archive.h"
+#include "archive/block_format.h"
+#include "core/exit_codes.h"
+#include "core/message_table.h"
+#include "pack/module_branding.h"
+#include "platform/terminal.h"
+
+namespace {
+
+// The module reads its archive's marker from a window of this many bytes
+// behind its first seven.
+constexpr size_t kMarkerSearchEnd = 7 + 0x80000 - 16;
+
+const char* executionLevelOf(const std::string& elevation) {
+    if (elevation == "user") return "asInvoker";
+    if (elevation == "highest") return "highestAvailable";
+    return "requireAdministrator";
+}
+
+}  // namespace
+
+int brandInstallerModule(const AddOptions& options, std::vector<uint8_t>& module) {
+    if (options.icon.empty() && options.versionInfo.empty() && options.elevation.empty()) return ExitSuccess;
+    ModuleBrand brand;
+    if (!options.icon.empty()) {
+        std::ifstream in(options.icon, std::ios::binary);
+        if (!in) {
+            printText(stderr, "ulk: cannot open %s\n", options.icon.c_str());
+            return ExitOpen;
+        }
+        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        IcoContents icon = parseIcoFile(file);
+        if (!icon.error.empty()) {
+            printText(stderr, "ulk: %s: %s\n", options.icon.c_str(), icon.error.c_str());
+            return ExitFatal;
+        }
+        brand.icon = std::move(icon.images);
+    }
+    for (const std::string& argument : options.versionInfo) {
+        VersionField field;
+        const std::string error = parseVersionField(argument, field);
+        if (!error.empty()) {
+            printText(stderr, "ulk: --version-info: %s\n", error.c_str());
+            return ExitFatal;
+        }
+        brand.versionFields.push_back(field);
+    }
+    if (!options.elevation.empty()) brand.executionLevel = executionLevelOf(options.elevation);
+    const std::string error = brandModule(module, brand);
+    if (!error.empty()) {
+        printText(stderr, "ulk: cannot brand %s: %s\n", options.sfxModule.c_str(), error.c_str());
+        return ExitFatal;
+    }
+    // Images and texts are the author's bytes: none of them may look like the
+    // start of a message block or of an archive to the module's searches.
+    if (findMessageBlock(module.data(), module.size()) >= 0) {
+        printText(stderr, "ulk: the icon or version texts hold bytes the installer would take for a message block\n");
+        return ExitFatal;
+    }
+    return ExitSuccess;
+}
+
+bool installerPrefixFindable(const std::vector<uint8_t>& prefix) {
+    for (size_t i = 0; i + kMarkerSize <= prefix.size(); i++) {
+        if (isArchiveMarker(&prefix[i])) {
+            printText(stderr, "ulk: the module holds bytes that the installer would take for its archive\n");
+            return false;
+        }
+    }
+    if (prefix.size() > kMarkerSearchEnd - kMarkerSize) {
+        printText(stderr,
+                  "ulk: the module is %lu bytes; the installer finds its archive only within its first %lu bytes\n",
+                  static_cast<unsigned long>(prefix.size()), static_cast<unsigned long>(kMarkerSearchEnd));
+        return false;
+    }
+    return true;
+}
