@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/crc32.h"
-#include "driver/crc32_internal.h"
+#include "core/crc32.h"
+#include "core/crc32_internal.h"
 
 namespace {
 

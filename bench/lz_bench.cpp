@@ -21,7 +21,7 @@
 
 #include "corpus_files.h"
 #include "memory_pipe.h"
-#include "driver/crc32.h"
+#include "core/crc32.h"
 #include "pack/lz_encoder.h"
 #include "unpack/unpacker.h"
 

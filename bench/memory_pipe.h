@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/crc32.h"
+#include "core/crc32.h"
 #include "unpack/unpack_io.h"
 
 struct MemoryPipe : UnpackIO {

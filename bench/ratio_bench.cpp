@@ -23,7 +23,7 @@
 
 #include "corpus_files.h"
 #include "memory_pipe.h"
-#include "driver/crc32.h"
+#include "core/crc32.h"
 #include "pack/best_compressor.h"
 #include "pack/filter_compressor.h"
 #include "pack/lz_encoder.h"

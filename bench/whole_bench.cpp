@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "archive/whole_archive.h"
-#include "driver/crc32.h"
+#include "core/crc32.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "archive/archive.h"
-#include "driver/error_accounting.h"
-#include "driver/user_services.h"
+#include "core/error_accounting.h"
+#include "core/user_services.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/message_table.h"
+#include "core/message_table.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/error_accounting.h"
-#include "driver/user_services.h"
+#include "core/error_accounting.h"
+#include "core/user_services.h"
 #include "pack/ppm_encoder.h"
 #include "unpack/ppm_model.h"
 

@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/error_accounting.h"
-#include "driver/grow_array.h"
+#include "core/error_accounting.h"
+#include "core/grow_array.h"
 #include "unpack/unpack_io.h"
 #include "unpack/unpacker.h"
 

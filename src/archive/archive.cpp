@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "crypt/secure_wipe.h"
-#include "driver/crc32.h"
-#include "driver/error_accounting.h"
-#include "driver/messages.h"
-#include "driver/run_state.h"
+#include "core/crc32.h"
+#include "core/error_accounting.h"
+#include "core/messages.h"
+#include "core/run_state.h"
 
 namespace {
 // The marker search reads one window after the first seven bytes.

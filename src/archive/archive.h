@@ -9,8 +9,8 @@
 
 #include "archive/block_format.h"
 #include "crypt/aes.h"
-#include "driver/grow_array.h"
-#include "extract/data_pipe.h"
+#include "core/grow_array.h"
+#include "archive/data_pipe.h"
 #include "platform/file.h"
 #include "platform/time_value.h"
 

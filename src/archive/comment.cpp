@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "archive/archive.h"
-#include "driver/error_accounting.h"
-#include "driver/messages.h"
-#include "extract/data_pipe.h"
-#include "extract/unpacker_bridge.h"
+#include "core/error_accounting.h"
+#include "core/messages.h"
+#include "archive/data_pipe.h"
+#include "archive/unpacker_bridge.h"
 #include "platform/charset.h"
 
 namespace {

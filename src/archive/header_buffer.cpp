@@ -4,7 +4,7 @@
 
 #include "archive/archive.h"
 #include "crypt/aes.h"
-#include "driver/crc32.h"
+#include "core/crc32.h"
 #include "platform/file.h"
 
 size_t HeaderBuffer::read(size_t count) {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 
 class File;
 class AesDecryptor;

@@ -8,9 +8,9 @@
 #include "archive/header_buffer.h"
 #include "archive/unicode_name.h"
 #include "crypt/key_cache.h"
-#include "driver/error_accounting.h"
-#include "driver/messages.h"
-#include "driver/user_services.h"
+#include "core/error_accounting.h"
+#include "core/messages.h"
+#include "core/user_services.h"
 #include "platform/charset.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include "archive/archive.h"
 #include "archive/volume_name.h"
-#include "driver/crc32.h"
-#include "driver/error_accounting.h"
-#include "driver/messages.h"
-#include "driver/user_services.h"
-#include "extract/data_pipe.h"
+#include "core/crc32.h"
+#include "core/error_accounting.h"
+#include "core/messages.h"
+#include "core/user_services.h"
+#include "archive/data_pipe.h"
 #include "platform/paths.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <string>
 
-#include "driver/user_services.h"
+#include "core/user_services.h"
 
 // The bar line for the given state, at most width - 1 columns (a terminal
 // may wrap a line that fills its last column). Sizes count in units of 1024,

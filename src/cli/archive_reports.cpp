@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "driver/error_accounting.h"
-#include "driver/messages.h"
+#include "core/error_accounting.h"
+#include "core/messages.h"
 #include "platform/process.h"
 
 void reportCannotOpen(const char* name, const char* reason) {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/messages.h"
-#include "driver/run_state.h"
+#include "core/messages.h"
+#include "core/run_state.h"
 #include "platform/fs_ops.h"
 #include "platform/terminal.h"
 #include "platform/time_value.h"

@@ -5,7 +5,7 @@
 // volumes are refused and existing files are kept.
 #include <cstdint>
 
-#include "driver/user_services.h"
+#include "core/user_services.h"
 
 class ConsoleServices : public UserServices {
 public:

@@ -5,7 +5,7 @@
 #include "cli/extract_console.h"
 #include "cli/extract_tracker.h"
 #include "cli/ulk_options.h"
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 #include "extract/extractor.h"
 #include "platform/paths.h"
 #include "platform/terminal.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "driver/error_accounting.h"
-#include "driver/messages.h"
-#include "driver/run_state.h"
+#include "core/error_accounting.h"
+#include "core/messages.h"
+#include "core/run_state.h"
 
 namespace {
 

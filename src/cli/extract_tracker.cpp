@@ -2,7 +2,7 @@
 
 #include "archive/archive.h"
 #include "cli/archive_reports.h"
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 #include "platform/fs_ops.h"
 
 void ExtractTracker::cannotOpen(const char* archiveName, uint32_t systemError) {

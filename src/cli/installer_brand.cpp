@@ -5,8 +5,8 @@
 
 #include "archive/archive.h"
 #include "archive/block_format.h"
-#include "driver/exit_codes.h"
-#include "driver/message_table.h"
+#include "core/exit_codes.h"
+#include "core/message_table.h"
 #include "pack/module_branding.h"
 #include "platform/terminal.h"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/exit_codes.h"
-#include "driver/message_table.h"
+#include "core/exit_codes.h"
+#include "core/message_table.h"
 #include "pack/message_texts.h"
 
 int runMessagesTemplate(const std::string& output) {

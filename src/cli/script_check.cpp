@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "cli/ulk_options.h"
-#include "driver/exit_codes.h"
+#include "core/exit_codes.h"
 #include "script/script_keywords.h"
 #include "script/script_line.h"
 

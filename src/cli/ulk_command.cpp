@@ -11,7 +11,8 @@
 #include "cli/source_date.h"
 #include "cli/ulk_options.h"
 #include "cli/version_text.h"
-#include "driver/exit_codes.h"
+#include "core/exit_codes.h"
+#include "platform/process.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -34,6 +35,7 @@ uint64_t parseSize(const std::string& text) {
 }  // namespace
 
 int runUlkCommand(int argc, char** argv) {
+    installSystemHooks();
     CLI::App app{"ulk: list, test, extract and create ULK archives and self-extracting installers"};
     app.set_version_flag("--version", ulkVersionText());
     app.require_subcommand(1);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/run_state.h"
+#include "core/run_state.h"
 
 namespace {
 char remembered[kPasswordSize];

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/exit_codes.h"
-#include "driver/messages.h"
-#include "driver/run_state.h"
+#include "core/exit_codes.h"
+#include "core/messages.h"
+#include "core/run_state.h"
 
 int progressPercent(uint64_t total64, uint64_t done64) {
     uint32_t total = uint32_t(total64);
@@ -40,7 +40,7 @@ InstallPress installPress(int silentMode, int cancelState) {
 void buildDefaultText(char* out, size_t size) {
     if (size == 0) return;
     out[0] = 0;
-    for (int number = 150; number <= 155; number++) {
+    for (int number = MsgDefaultTextFirst; number <= MsgDefaultTextLast; number++) {
         size_t used = std::strlen(out);
         std::snprintf(out + used, size - used, " %s", loadText(number));
     }

@@ -27,7 +27,7 @@ bool licenseAccepted(intptr_t dialogResult);
 enum class InstallPress { None, SendNow, Post };
 InstallPress installPress(int silentMode, int cancelState);
 
-// The default descriptive text: a blank and each of messages 150 to 155.
+// The default descriptive text: a blank before each of its six parts.
 void buildDefaultText(char* out, size_t size);
 // "\"%s\"\n%s" with the destination and "folder is not accessible".
 void formatDestinationError(char* out, size_t size, const char* destination);

@@ -6,9 +6,9 @@
 
 #include "archive/archive.h"
 #include "archive/volume.h"
-#include "driver/error_accounting.h"
-#include "driver/messages.h"
-#include "driver/user_services.h"
+#include "core/error_accounting.h"
+#include "core/messages.h"
+#include "core/user_services.h"
 #include "extract/extractor.h"
 #include "extract/output_file.h"
 #include "extract/service_block.h"

@@ -4,9 +4,9 @@
 #include <cstddef>
 
 #include "archive/block_format.h"
-#include "extract/data_pipe.h"
+#include "archive/data_pipe.h"
 #include "extract/extract_options.h"
-#include "extract/unpacker_bridge.h"
+#include "archive/unpacker_bridge.h"
 
 class Archive;
 struct FileHeader;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/error_accounting.h"
-#include "driver/user_services.h"
+#include "core/error_accounting.h"
+#include "core/user_services.h"
 #include "platform/charset.h"
 #include "platform/file.h"
 #include "platform/fs_ops.h"

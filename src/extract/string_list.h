@@ -3,7 +3,7 @@
 // another in growable buffers, with a read cursor.
 #include <cstddef>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 
 class StringList {
 public:

@@ -9,8 +9,8 @@
 #include "archive/block_format.h"
 #include "crypt/aes.h"
 #include "crypt/key_cache.h"
-#include "driver/crc32.h"
-#include "driver/error_accounting.h"
+#include "core/crc32.h"
+#include "core/error_accounting.h"
 #include "pack/packed_source.h"
 #include "platform/charset.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "archive/block_format.h"
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 
 // Entries up to this size are compressed whole, larger ones chunk by chunk.
 constexpr size_t kStreamChunk = size_t(4) << 20;

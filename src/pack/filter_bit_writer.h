@@ -3,7 +3,7 @@
 // with the variable-length number both of them use.
 #include <cstdint>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 
 class FilterBitWriter {
 public:

@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "driver/crc32.h"
+#include "core/crc32.h"
 #include "pack/vm_assembler.h"
 
 namespace {

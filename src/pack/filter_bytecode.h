@@ -6,7 +6,7 @@
 // four free bytes solved so that the CRC-32 comes out right.
 #include <cstdint>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 #include "unpack/standard_filters.h"
 
 // Fills `bytecode` with the program of `kind` (1..7). Returns false only for

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 #include "pack/entry_compressor.h"
 #include "pack/filter_plan.h"
 #include "pack/lz_encoder.h"

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 #include "pack/filter_encoders.h"
 
 struct FilterBlock {

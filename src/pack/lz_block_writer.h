@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 #include "pack/packed_bit_writer.h"
 #include "pack/lz_encoder.h"
 #include "pack/lz_symbols.h"

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 
 enum class LzTableMode : uint8_t {
     Smallest,  // per block, absolute or difference coding, whichever is shorter

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 
 namespace {
 

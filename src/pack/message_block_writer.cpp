@@ -4,8 +4,8 @@
 #include <cstring>
 #include <map>
 
-#include "driver/format_signature.h"
-#include "driver/message_table.h"
+#include "core/format_signature.h"
+#include "core/message_table.h"
 #include "pack/message_texts.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "driver/message_table.h"
-#include "driver/messages.h"
+#include "core/message_table.h"
+#include "core/messages.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "pack/ntfs_extras.h"
 
 #include "archive/block_format.h"
-#include "extract/security_descriptor.h"
-#include "extract/stream_name.h"
+#include "archive/security_descriptor.h"
+#include "archive/stream_name.h"
 #include "pack/archive_writer.h"
 #include "platform/charset.h"
 #include "platform/file.h"

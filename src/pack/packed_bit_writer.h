@@ -4,7 +4,7 @@
 // gather in a 64-bit register and leave in whole bytes.
 #include <cstdint>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 
 class PackedBitWriter {
 public:

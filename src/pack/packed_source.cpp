@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/crc32.h"
+#include "core/crc32.h"
 
 size_t MemoryReader::read(uint8_t* buffer, size_t wanted) {
     const size_t n = std::min(wanted, size - at);

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 #include "pack/entry_compressor.h"
 
 // What the headers of a coded entry need once its data has gone out.

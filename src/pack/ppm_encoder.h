@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 #include "pack/entry_compressor.h"
 #include "pack/ppm_range_encoder.h"
 

@@ -6,7 +6,7 @@
 // is left below the next multiple of 2^15).
 #include <cstdint>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 
 struct PpmRangeEncoder {
     static constexpr uint32_t kTop = 1u << 24;

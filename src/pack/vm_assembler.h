@@ -3,7 +3,7 @@
 // of its standard programs, tests and fuzzing use it for custom programs.
 #include <cstdint>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 #include "pack/filter_bit_writer.h"
 #include "unpack/filter_vm.h"
 

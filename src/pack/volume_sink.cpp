@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pack/archive_writer.h"
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 #include "platform/file.h"
 #include "platform/fs_ops.h"
 

@@ -13,7 +13,7 @@
 // opcode and ModRM bytes the transform never changes, so they agree.
 #include <cstdint>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 #include "unpack/standard_filters.h"
 
 // A filter kind past the standard ones: its records carry our bytecode.

@@ -2,12 +2,16 @@
 // object's life. The system calls live in the backend's file.cpp.
 #include "platform/file.h"
 
+#include <cstdio>
 #include <cstring>
 
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
+#include "core/messages.h"
+#include "core/user_services.h"
 #include "platform/charset.h"
 #include "platform/file_table.h"
 #include "platform/fs_ops.h"
+#include "platform/process.h"
 
 File::File() {
     fileName[0] = 0;
@@ -60,6 +64,26 @@ bool File::deleteFile() {
 }
 
 bool File::setAttr(uint32_t attributes) { return setAttributes(fileName, fileNameW, attributes); }
+
+// A failed write asks the user whether to retry; a partial write is undone
+// first so that the whole buffer lands once. Without a retry the run ends
+// with the write error.
+void File::write(const void* buffer, size_t count) {
+    if (count == 0) return;
+    for (;;) {
+        const size_t written = writeOnce(buffer, count);
+        if (written == count || !reportErrors) return;
+        char message[2048];
+        std::snprintf(message, sizeof message, loadText(MsgWriteError), fileName);
+        bool retry;
+        {
+            SavedLastError keep;
+            retry = userServices().askWriteRetry(message);
+        }
+        if (!retry) writeFailed(fileName);
+        if (written > 0) seek(-static_cast<int64_t>(written), SeekOrigin::Current);
+    }
+}
 
 uint8_t File::getByte() {
     uint8_t byte = 0;

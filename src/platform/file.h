@@ -60,6 +60,8 @@ protected:
 
 private:
     void storeNames(const char* name, const wchar_t* nameW);
+    // One attempt at the whole buffer (the backend's): the bytes written.
+    size_t writeOnce(const void* buffer, size_t count);
     NewFile createFile(const char* name, const wchar_t* nameW, bool exclusive);
     friend bool closeAllFiles();
 };

@@ -4,7 +4,7 @@
 // POSIX backend finds none.
 #include <cstdint>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 
 // The owner, group and access list of the file as a self-relative descriptor.
 bool readFileSecurity(const char* path, GrowArray<uint8_t>& descriptor);

@@ -33,3 +33,8 @@ public:
 private:
     uint32_t saved;
 };
+
+// Gives the core what it needs of the system (core/system_hooks.h): file
+// closing and the process end for a fatal stop, the clock, the last error.
+// Every program calls this once before its work starts.
+void installSystemHooks();

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/run_state.h"
+#include "core/run_state.h"
 #include "platform/charset.h"
 #include "platform/fs_ops.h"
 #include "platform/installer_services.h"

@@ -1,7 +1,5 @@
 #include "ui/dialog_window.h"
 
-#include "script/sfx_settings.h"
-
 namespace {
 constexpr int kDestinationField = 101;
 }
@@ -23,14 +21,3 @@ void DialogWindow::endDialog(int result) { EndDialog(dialog, result); }
 bool DialogWindow::hide() { return ShowWindow(dialog, SW_HIDE) != 0; }
 
 void DialogWindow::show() { ShowWindow(dialog, SW_SHOW); }
-
-void runScriptOn(HWND dialog, ScriptPhase phase) {
-    const ModuleState& module = moduleState();
-    if (module.scriptText == nullptr) return;
-    if (dialog == nullptr) {
-        runScript(nullptr, module.scriptText, phase);
-        return;
-    }
-    DialogWindow window(dialog);
-    runScript(&window, module.scriptText, phase);
-}

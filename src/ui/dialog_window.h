@@ -7,7 +7,8 @@
 
 class DialogWindow final : public ScriptWindow {
 public:
-    explicit DialogWindow(HWND dialog) : dialog(dialog) {}
+    explicit DialogWindow(HWND dialog = nullptr) : dialog(dialog) {}
+    void attach(HWND window) { dialog = window; }
     void setCaption(const char* text) override;
     void setDestination(const char* text) override;
     void addDestinationChoice(const char* text) override;
@@ -19,6 +20,3 @@ public:
 private:
     HWND dialog;
 };
-
-// Runs one script pass over the dialog; nothing without a script.
-void runScriptOn(HWND dialog, ScriptPhase phase);

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 #include "platform/text_format.h"
 
 void* operator new(std::size_t size) {

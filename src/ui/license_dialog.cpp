@@ -2,6 +2,7 @@
 // license text the dialog ends before it is ever shown.
 #include <cstdlib>
 
+#include "driver/installer_run.h"
 #include "driver/start_rules.h"
 #include "script/sfx_settings.h"
 #include "ui/dialog_window.h"
@@ -21,7 +22,8 @@ constexpr UINT kFitPicture = WM_APP + 1;
 void initialise(HWND dialog) {
     const ModuleResources& resources = moduleResources();
     showSidePicture(dialog, kSidePicture);
-    runScriptOn(dialog, PhaseLicense);
+    DialogWindow window(dialog);
+    runScriptPass(&window, PhaseLicense);
     SfxSettings& settings = sfxSettings();
     if (settings.licenseText == nullptr) {
         EndDialog(dialog, 1);

@@ -1,9 +1,9 @@
 // The message layer every dialog procedure calls first. The table and all
-// decisions are portable (driver/message_table, uitext/dialog_layout); this
+// decisions are portable (core/message_table, uitext/dialog_layout); this
 // file only reads and moves windows.
 #include "ui/message_layer.h"
 
-#include "driver/message_table.h"
+#include "driver/message_file.h"
 #include "uitext/dialog_layout.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/messages.h"
+#include "core/messages.h"
 #include "driver/number_text.h"
 
 namespace {

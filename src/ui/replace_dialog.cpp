@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/messages.h"
+#include "core/messages.h"
 #include "ui/message_layer.h"
 #include "ui/module_resources.h"
 #include "ui/number_format.h"

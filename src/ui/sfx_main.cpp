@@ -1,24 +1,16 @@
-// Entry point of the self-extractor module. It reads the command line, learns
-// its own path (the archive lives inside this file) and publishes it as
-// "sfxname" for every program it starts, loads what every dialog needs and
-// runs the start dialog, inside which the script is read and the archive
-// extracted. Afterwards it runs the Setup programs of a clean run, cleans up
-// and ends the process with the collected exit code; it never returns.
+// Entry point of the self-extractor module. It loads what every dialog needs,
+// hands the command line and its own path (the archive lives inside this
+// file, published as "sfxname" for every program it starts) to the
+// installer's run, and runs the start dialog over it. The run decides the
+// rest, Setup and the exit code included; this never returns.
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/command_line.h"
-#include "driver/error_accounting.h"
-#include "driver/prompt_rules.h"
-#include "driver/run_state.h"
-#include "driver/user_services.h"
+#include "driver/installer_run.h"
 #include "platform/charset.h"
 #include "platform/process.h"
-#include "script/installer_actions.h"
-#include "script/sfx_settings.h"
-#include "ui/dialog_window.h"
 #include "ui/html_view.h"
 #include "ui/message_layer.h"
 #include "ui/module_resources.h"
@@ -29,25 +21,19 @@ namespace {
 
 constexpr DWORD kPathUnits = 1024;
 
-void readCommandLine() {
-    CommandLineInfo info = parseCommandLine(GetCommandLineA());
-    std::memcpy(moduleState().commandTail, info.commandTail, sizeof moduleState().commandTail);
-    if (info.silentSwitch) {
-        sfxSettings().silentMode = 1;
-        sfxSettings().silentSwitch = true;
-    }
-}
-
 // The module opens itself through the wide path, which holds any folder
 // name; the ANSI one, with "?" for what the code page lacks, is for display.
 // Where the wide calls are missing, the ANSI path serves for both.
-void learnModulePath(ModuleState& module) {
-    const DWORD count = GetModuleFileNameW(nullptr, module.modulePathW, kPathUnits);
-    if (count == 0 || count >= kPathUnits) module.modulePathW[0] = 0;
-    GetModuleFileNameA(nullptr, module.modulePath, sizeof module.modulePath);
-    module.modulePath[sizeof module.modulePath - 1] = 0;
-    if (module.modulePathW[0] == 0 || !SetEnvironmentVariableW(L"sfxname", module.modulePathW))
-        SetEnvironmentVariableA("sfxname", module.modulePath);
+void learnModulePath(InstallerRun& run) {
+    char path[1024];
+    wchar_t pathW[kPathUnits];
+    const DWORD count = GetModuleFileNameW(nullptr, pathW, kPathUnits);
+    if (count == 0 || count >= kPathUnits) pathW[0] = 0;
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    path[sizeof path - 1] = 0;
+    run.setModulePath(path, pathW[0] != 0 ? pathW : nullptr);
+    if (run.modulePathW() == nullptr || !SetEnvironmentVariableW(L"sfxname", run.modulePathW()))
+        SetEnvironmentVariableA("sfxname", run.modulePath());
 }
 
 void loadResources() {
@@ -68,40 +54,30 @@ void releaseResources() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    ModuleState& module = moduleState();
-    RunState& state = runState();
-
     restrictLibrarySearch();
+    installSystemHooks();
     buildLeadByteTable();
-    readCommandLine();
-    learnModulePath(module);
+    InstallerRun run(modulePrompts());
+    run.readCommandLine(GetCommandLineA());
+    learnModulePath(run);
     loadResources();
     UiLibraries libraries;
     loadUiLibraries(libraries);
-    setUserServices(&startDialog());
-    loadModuleMessages(module.modulePath, module.modulePathW);
+    loadModuleMessages(run.modulePath(), run.modulePathW());
 
     HtmlView startView, licenseView;
     startTextView() = &startView;
     licenseTextView() = &licenseView;
-    runStartDialog();
-    state.startDialogWindow = nullptr;
+    runStartDialog(run);
     licenseTextView() = nullptr;
     startTextView() = nullptr;
 
-    if (state.cancelState == 0 && state.errorLineCount == 0) runScriptOn(nullptr, PhaseSetup);
+    run.dialogEnded();
     releaseView(startView);
     releaseView(licenseView);
     releaseUiLibraries(libraries);
-    if (sfxSettings().tempMode) removeTempFolder();
-    wipeStoredPassword();
-    if (module.scriptLength > 0) std::free(module.scriptText);
-    module.scriptText = nullptr;
-    module.scriptLength = 0;
+    const int code = run.finish();
     releaseResources();
     releaseModuleMessages();
-
-    if (exitCode() == 0 && state.cancelState != 0) raiseError(ExitUserBreak);
-    state.cancelState = 2;
-    ExitProcess(static_cast<UINT>(exitCode()));
+    ExitProcess(static_cast<UINT>(code));
 }

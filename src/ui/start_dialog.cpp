@@ -1,22 +1,15 @@
-// The start dialog's procedure: initialisation with the script's first
-// passes, Install (the whole extraction runs inside its handler), Cancel and
-// Browse. The decisions themselves are in driver/start_rules.
+// The start dialog's procedure and its side of the run's window: the
+// window setup, then every decision goes to the installer's run.
 #include "ui/start_dialog.h"
 
+#include <commctrl.h>
 #include <richedit.h>
 
-#include <cstdlib>
-
-#include "driver/error_accounting.h"
-#include "driver/messages.h"
-#include "driver/run_state.h"
+#include "core/error_accounting.h"
+#include "core/messages.h"
+#include "core/run_state.h"
+#include "driver/installer_run.h"
 #include "driver/start_rules.h"
-#include "archive/comment.h"
-#include "archive/whole_archive.h"
-#include "extract/extractor.h"
-#include "platform/fs_ops.h"
-#include "script/installer_actions.h"
-#include "script/sfx_settings.h"
 #include "ui/destination_field.h"
 #include "ui/dialog_window.h"
 #include "ui/html_view.h"
@@ -50,35 +43,104 @@ void createTextArea(HWND dialog) {
     SendMessageA(rich, EM_EXLIMITTEXT, 0, kMaxRichText);
 }
 
-void showDescriptiveText(HWND dialog, const char* text) {
-    if (HtmlView* view = startTextView())
-        showHtml(*view, GetDlgItem(dialog, kTextArea), moduleResources().instance, text);
+int controlId(RunControl control) {
+    switch (control) {
+    case RunControl::Install: return kInstallButton;
+    case RunControl::Browse: return kBrowseButton;
+    case RunControl::Destination: return kDestinationField;
+    }
+    return 0;
 }
 
-// Posted when the dialog stops before it started: the summary box comes
-// once the dialog is on screen.
+// Takes, translates and dispatches one waiting message; never waits.
+void pumpWaitingMessage() {
+    MSG message;
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) return;
+    if (GetMessageA(&message, nullptr, 0, 0) <= 0) return;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+}
+
+// Posted when the run stops before it started: the summary box comes once
+// the dialog is on screen.
 constexpr UINT kShowSummary = WM_APP + 1;
 // Posted after a change of scale, once the controls have their new sizes.
 constexpr UINT kFitPicture = WM_APP + 2;
 
-// The run cannot go on without its script, or with an archive cut short: the
-// dialog stays finished so that the user reads why, and nothing is extracted.
-void stopBeforeExtraction(HWND dialog, int line) {
-    addErrorLine("%s", loadText(line));
-    raiseError(ExitCrc);
-    runState().finished = true;
-    SetDlgItemTextA(dialog, kInstallButton, loadText(MsgClose));
-    enableControl(dialog, kBrowseButton, false);
-    enableControl(dialog, kDestinationField, false);
-}
+class StartWindow final : public RunWindow {
+public:
+    explicit StartWindow(InstallerRun& run) : run(run) {}
+    InstallerRun& run;
 
-void initialise(HWND dialog) {
-    RunState& state = runState();
-    SfxSettings& settings = sfxSettings();
-    ModuleState& module = moduleState();
+    void attach(HWND window) {
+        dialog = window;
+        script.attach(window);
+    }
+
+    ScriptWindow& scriptWindow() override { return script; }
+    void readDestination(char* text, size_t size) override {
+        GetDlgItemTextA(dialog, kDestinationField, text, static_cast<int>(size));
+    }
+    void enable(RunControl control, bool on) override { enableControl(dialog, controlId(control), on); }
+    void setInstallText(const char* text) override { SetDlgItemTextA(dialog, kInstallButton, text); }
+    void showDescriptiveText(const char* html) override {
+        if (HtmlView* view = startTextView()) showHtml(*view, area(), moduleResources().instance, html);
+    }
+    void startLog() override {
+        if (HtmlView* view = startTextView()) destroyView(*view);
+        ShowWindow(area(), SW_SHOW);
+        SetWindowTextA(area(), "");
+    }
+    void appendLine(bool highlight, const char* text) override { writeOutputLine(area(), highlight, text); }
+    void clearLog() override {
+        SendMessageA(area(), EM_SETSEL, 0, -1);
+        SendMessageA(area(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+    }
+    void focusLog() override { SetFocus(area()); }
+    void setProgress(int percent) override {
+        SendDlgItemMessageA(dialog, kProgressBar, PBM_SETPOS, WPARAM(percent), 0);
+    }
+    void pressInstall(bool now) override {
+        if (now)
+            SendMessageA(dialog, WM_COMMAND, kInstallButton, 0);
+        else
+            PostMessageA(dialog, WM_COMMAND, kInstallButton, 0);
+    }
+    void showMessage(const char* text, const char* caption) override {
+        MessageBoxA(dialog, text, caption, MB_ICONEXCLAMATION);
+    }
+    void showSummaryWhenShown() override { PostMessageA(dialog, kShowSummary, 0, 0); }
+    bool runLicense() override { return runLicenseDialog(dialog) != 0; }
+    void restore() override { ShowWindow(dialog, SW_SHOWNORMAL); }
+    void pumpOneMessage() override {
+        // The work calls this after every 64 KB step, and looking at the
+        // queue costs more than the step itself under some systems (three
+        // times the extraction time under Wine). Once per clock tick keeps
+        // the window just as responsive.
+        DWORD now = GetTickCount();
+        if (now == lastLook) return;
+        lastLook = now;
+        pumpWaitingMessage();
+    }
+    void waitForMessage() override {
+        MSG waiting;
+        if (!PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
+        pumpWaitingMessage();
+    }
+
+private:
+    HWND area() const { return GetDlgItem(dialog, kTextArea); }
+
+    HWND dialog = nullptr;
+    DialogWindow script;
+    DWORD lastLook = 0;
+};
+
+// The window setup the run does not see: icon, side picture, the rich text
+// area, the current folder as the first destination.
+void prepareWindow(HWND dialog) {
     const ModuleResources& resources = moduleResources();
-
-    state.startDialogWindow = dialog;
+    runState().startDialogWindow = dialog;
     if (resources.icon != nullptr)
         SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(resources.icon));
     showSidePicture(dialog, kSidePicture);
@@ -88,119 +150,6 @@ void initialise(HWND dialog) {
     GetCurrentDirectoryA(sizeof folder, folder);
     SetDlgItemTextA(dialog, kDestinationField, folder);
     enableAutoComplete(GetDlgItem(dialog, kDestinationField));
-
-    state.textAreaUsed = false;
-    char* script = nullptr;
-    size_t length = 0;
-    CommentStatus comment = readArchiveComment(module.modulePath, &script, &length, module.modulePathW);
-    if (comment == CommentPresent) {
-        module.scriptText = script;
-        module.scriptLength = length;
-    }
-    if (comment == CommentDamaged) {
-        stopBeforeExtraction(dialog, MsgCommentCorrupt);
-        return;
-    }
-    if (checkArchiveWhole(module.modulePath, module.modulePathW) == Wholeness::Incomplete) {
-        stopBeforeExtraction(dialog, MsgUnexpectedEnd);
-        PostMessageA(dialog, kShowSummary, 0, 0);
-        return;
-    }
-    bool hasScript = module.scriptText != nullptr;
-    if (hasScript) runScriptOn(dialog, PhaseSettings);
-
-    SilentPlan plan = silentPlan(settings.silentMode);
-    if (!state.textAreaUsed) {
-        static char defaultText[2048];
-        buildDefaultText(defaultText, sizeof defaultText);
-        if (plan.showsHtmlText) showDescriptiveText(dialog, defaultText);
-    }
-    if (hasScript) {
-        runScriptOn(dialog, PhaseDialog);
-        if (settings.htmlText != nullptr && plan.showsHtmlText) {
-            showDescriptiveText(dialog, settings.htmlText);
-            std::free(settings.htmlText);
-            settings.htmlText = nullptr;
-        }
-        if (plan.runsLicense && runLicenseDialog(dialog) == 0) {
-            state.cancelState = 1;
-            EndDialog(dialog, 1);
-            return;
-        }
-        runScriptOn(dialog, PhaseTempFolder);
-    }
-    if (plan.locksDestination) enableControl(dialog, kDestinationField, false);
-    if (settings.tempMode) {
-        enableControl(dialog, kBrowseButton, false);
-        enableControl(dialog, kDestinationField, false);
-    }
-    switch (installPress(settings.silentMode, state.cancelState)) {
-    case InstallPress::SendNow:
-        SendMessageA(dialog, WM_COMMAND, kInstallButton, 0);
-        break;
-    case InstallPress::Post:
-        PostMessageA(dialog, WM_COMMAND, kInstallButton, 0);
-        break;
-    case InstallPress::None:
-        break;
-    }
-}
-
-void install(HWND dialog) {
-    RunState& state = runState();
-    if (state.extracting) return;  // Enter pressed while the work runs
-    char destination[1024] = "";
-    GetDlgItemTextA(dialog, kDestinationField, destination, sizeof destination);
-    if (state.finished) {
-        if (state.fatalStop) state.cancelState = 2;
-        EndDialog(dialog, 1);
-        return;
-    }
-    HWND area = GetDlgItem(dialog, kTextArea);
-    if (state.errorLineCount == 0) {
-        SendMessageA(area, EM_SETSEL, 0, -1);
-        SendMessageA(area, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
-    }
-    SetFocus(area);
-
-    // TempMode makes a new folder of its own here, whatever the field says.
-    bool entered;
-    if (sfxSettings().tempMode) {
-        entered = enterTempFolder(destination, sizeof destination);
-        if (entered) SetDlgItemTextA(dialog, kDestinationField, destination);
-    } else {
-        createFolderPath(destination, nullptr, false);
-        entered = SetCurrentDirectoryA(destination) != 0;
-    }
-    if (!entered) {
-        char text[1200];
-        formatDestinationError(text, sizeof text, destination);
-        raiseError(ExitWarning);
-        MessageBoxA(dialog, text, loadText(MsgError), MB_ICONEXCLAMATION);
-        state.errorLineCount++;
-        EndDialog(dialog, 0);
-        return;
-    }
-    saveDestination(destination);
-
-    state.extracting = true;
-    enableControl(dialog, kBrowseButton, false);
-    enableControl(dialog, kDestinationField, false);
-    enableControl(dialog, kInstallButton, false);
-    runScriptOn(dialog, PhasePresetup);
-    runScriptOn(dialog, PhaseDelete);
-    runExtraction(moduleState().modulePath, moduleState().modulePathW);
-    runScriptOn(dialog, PhaseShortcuts);
-    enableControl(dialog, kInstallButton, true);
-    state.extracting = false;
-
-    if (state.errorLineCount > 0) {
-        state.finished = true;
-        SetDlgItemTextA(dialog, kInstallButton, loadText(MsgClose));
-        MessageBoxA(dialog, loadText(summaryMessage(exitCode())), loadText(MsgError), MB_ICONEXCLAMATION);
-        return;
-    }
-    EndDialog(dialog, 1);
 }
 
 void browse(HWND dialog) {
@@ -209,11 +158,16 @@ void browse(HWND dialog) {
         SetDlgItemTextA(dialog, kDestinationField, folder);
 }
 
-INT_PTR CALLBACK startDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK startDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     dialogHook(dialog, message, "STARTDLG");
+    auto* window = reinterpret_cast<StartWindow*>(GetWindowLongPtrA(dialog, DWLP_USER));
     switch (message) {
     case WM_INITDIALOG:
-        initialise(dialog);
+        window = reinterpret_cast<StartWindow*>(lParam);
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        window->attach(dialog);
+        prepareWindow(dialog);
+        window->run.start(*window);
         if (!runState().finished) return TRUE;
         // Already finished (silent run with errors, damaged script): Close
         // gets the focus, so the log is not shown all selected.
@@ -233,12 +187,13 @@ INT_PTR CALLBACK startDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         MessageBoxA(dialog, loadText(summaryMessage(exitCode())), loadText(MsgError), MB_ICONEXCLAMATION);
         return TRUE;
     case WM_COMMAND:
+        if (window == nullptr) return FALSE;
         switch (LOWORD(wParam)) {
         case kInstallButton:
-            install(dialog);
+            window->run.install();
             return TRUE;
         case kCancelButton:
-            if (cancelPressed(runState())) EndDialog(dialog, 0);
+            if (window->run.cancel()) EndDialog(dialog, 0);
             return TRUE;
         case kBrowseButton:
             browse(dialog);
@@ -251,8 +206,11 @@ INT_PTR CALLBACK startDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-void runStartDialog() {
+void runStartDialog(InstallerRun& run) {
+    StartWindow window(run);
     // Without its window nothing was extracted: that must not end as success.
-    if (DialogBoxParamA(moduleResources().instance, "STARTDLG", nullptr, startDialogProc, 0) == -1)
+    if (DialogBoxParamA(moduleResources().instance, "STARTDLG", nullptr, startDialogProc,
+                        reinterpret_cast<LPARAM>(&window)) == -1)
         raiseError(ExitFatal);
+    runState().startDialogWindow = nullptr;
 }

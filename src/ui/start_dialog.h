@@ -1,10 +1,11 @@
 #pragma once
-// The start dialog STARTDLG: the program's main window and, while the
-// process runs, its user services (text area, status lines, progress, the
-// fatal stop and the prompts it owns).
+// The start dialog STARTDLG: the program's main window, the window of the
+// installer's run (driver/installer_run.h), which decides everything; the
+// dialog moves values between its controls and the run.
 #include <windows.h>
 
-#include "driver/user_services.h"
+class InstallerRun;
+struct RunPrompts;
 
 // Control ids of STARTDLG.
 enum StartControl : int {
@@ -17,24 +18,13 @@ enum StartControl : int {
     kSidePicture = 105,
 };
 
-class StartDialog final : public UserServices {
-public:
-    void appendOutputLine(bool highlight, const char* text) override;
-    void setProgress(uint64_t total, uint64_t done) override;
-    void pumpOneMessage() override;
-    void fatalStopWait() override;
-    bool askPassword(char* password, const char* fileName) override;
-    bool askNextVolume(char* name) override;
-    char askOverwrite(char* name, uint32_t size, uint32_t dosTime) override;
-    bool askWriteRetry(const char* message) override;
-    void removeTempFolder() override;
-};
+// Runs the modal start dialog over the run; returns when it has ended. A
+// dialog that cannot be created raises the fatal exit code.
+void runStartDialog(InstallerRun& run);
 
-StartDialog& startDialog();
-
-// Runs the modal start dialog; returns when it has ended. A dialog that
-// cannot be created raises the fatal exit code.
-void runStartDialog();
+// The prompts of the module's run: the dialogs of prompt_dialogs.h, owned by
+// the start dialog while it exists.
+RunPrompts& modulePrompts();
 
 // One text line at the end of the text area of the dialog (rich-edit
 // formatting; a plain edit control shows every line alike).

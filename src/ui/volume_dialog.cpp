@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "driver/messages.h"
+#include "core/messages.h"
 #include "driver/prompt_rules.h"
 #include "platform/paths.h"
 #include "ui/module_resources.h"

@@ -2,7 +2,7 @@
 // Geometry of a rescaled dialog. The window code reads the rectangles and
 // moves the windows; what goes where is decided here. All divisions truncate
 // toward zero.
-#include "driver/message_table.h"
+#include "core/message_table.h"
 
 struct LayoutRect {
     int left, top, right, bottom;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 
 BitReader::BitReader() {
     buffer = static_cast<uint8_t*>(std::calloc(kBufferSize + kSlack, 1));

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <new>
 
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 #include "unpack/ppm_model.h"
 #include "unpack/unpacker.h"
 

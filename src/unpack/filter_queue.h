@@ -4,7 +4,7 @@
 // block length of each program, and the virtual machine that runs them.
 #include <cstdint>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 #include "unpack/bit_reader.h"
 #include "unpack/filter_vm.h"
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/crc32.h"
-#include "driver/error_accounting.h"
+#include "core/crc32.h"
+#include "core/error_accounting.h"
 #include "unpack/standard_filters.h"
 #include "unpack/vm_bytecode_reader.h"
 #include "unpack/vm_interpreter.h"

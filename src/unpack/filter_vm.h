@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/grow_array.h"
+#include "core/grow_array.h"
 
 // Sizes of the VM's address space and of the areas the format places in it.
 constexpr uint32_t kVmMemorySize = 0x40000;

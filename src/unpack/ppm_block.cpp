@@ -2,7 +2,7 @@
 // carry block ends, matches and filter records through the PPM byte stream.
 #include <new>
 
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 #include "unpack/ppm_model.h"
 #include "unpack/unpacker.h"
 

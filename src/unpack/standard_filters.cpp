@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/crc32.h"
+#include "core/crc32.h"
 #include "unpack/filter_predictors.h"
 #include "unpack/filter_vm.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 
 namespace {
 

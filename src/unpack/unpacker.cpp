@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 #include "unpack/filter_queue.h"
 
 Unpacker::Unpacker(UnpackIO& pipe) : io(pipe) {}

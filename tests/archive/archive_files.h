@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/crc32.h"
+#include "core/crc32.h"
 
 using Bytes = std::vector<uint8_t>;
 

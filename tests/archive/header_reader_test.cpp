@@ -6,7 +6,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_files.h"
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 #include "support/recording_services.h"
 
 namespace {

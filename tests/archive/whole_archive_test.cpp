@@ -5,7 +5,7 @@
 
 #include "archive/archive_files.h"
 #include "archive/whole_archive.h"
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 #include "support/recording_services.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "archive/archive.h"
 #include "archive/comment.h"
 #include "cli/console_services.h"
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 #include "pack/archive_writer.h"
 #include "platform/file.h"
 #include "support/recording_services.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "driver/exit_codes.h"
+#include "core/exit_codes.h"
 #include "driver/number_text.h"
-#include "driver/run_state.h"
+#include "core/run_state.h"
 #include "support/recording_services.h"
 
 TEST(StartRules, ProgressPercent) {

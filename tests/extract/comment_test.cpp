@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "driver/crc32.h"
-#include "driver/error_accounting.h"
+#include "core/crc32.h"
+#include "core/error_accounting.h"
 #include "extract/extract_fixture.h"
 #include "platform/charset.h"
 

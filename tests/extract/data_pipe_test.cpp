@@ -1,6 +1,6 @@
 // The data pipe on its own: bounded packed reads, the packed CRC of split
 // parts, decryption in whole blocks, and the three unpacked targets.
-#include "extract/data_pipe.h"
+#include "archive/data_pipe.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 
 #include "archive/archive.h"
 #include "crypt/key_cache.h"
-#include "driver/crc32.h"
-#include "driver/run_state.h"
+#include "core/crc32.h"
+#include "core/run_state.h"
+#include "core/system_hooks.h"
 #include "extract/extract_fixture.h"
 
-#include <ctime>
 
 namespace {
 
@@ -127,11 +127,14 @@ TEST(DataPipe, CancelEndsTheRunAtTheNextCheck) {
     TestRun run;
     DataPipe pipe;
     pipe.testMode = true;
+    static uint32_t now = 5000;
+    systemHooks().tickCountMs = [] { return now; };
     resetAbortCheckClock();
     runState().cancelState = 1;
     pipe.writeUnpacked(reinterpret_cast<const uint8_t*>("a"), 1);  // within the first 100 ms: not seen
-    timespec pause {0, 150 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
+    now += 100;
+    pipe.writeUnpacked(reinterpret_cast<const uint8_t*>("a"), 1);  // 100 ms: still not seen
+    now += 1;
     try {
         pipe.writeUnpacked(reinterpret_cast<const uint8_t*>("b"), 1);
         FAIL() << "the cancel was not noticed";

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 #include "extract/extractor.h"
 
 std::vector<std::string> writeArchive(const std::string& path, const std::vector<EntrySpec>& entries,

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "crypt/key_cache.h"
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 #include "extract/extract_fixture.h"
 #include "extract/extract_options.h"
 #include "extract/extractor.h"

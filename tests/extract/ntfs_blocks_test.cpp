@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 #include "extract/extract_fixture.h"
 #include "extract/ntfs_test_data.h"
 #include "extract/service_block.h"

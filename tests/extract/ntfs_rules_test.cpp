@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "extract/security_descriptor.h"
-#include "extract/stream_name.h"
+#include "archive/security_descriptor.h"
+#include "archive/stream_name.h"
 #include "extract/ntfs_test_data.h"
 
 TEST(StreamName, OnlyDataStreamsOfTheFileItself) {

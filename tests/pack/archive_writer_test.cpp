@@ -9,7 +9,7 @@
 #include "archive/archive.h"
 #include "archive/archive_files.h"
 #include "crypt/key_cache.h"
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 #include "pack/archive_writer.h"
 #include "platform/charset.h"
 #include "support/expanding_compressor.h"

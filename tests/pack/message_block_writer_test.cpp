@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "driver/message_table.h"
-#include "driver/messages.h"
+#include "core/message_table.h"
+#include "core/messages.h"
 #include "pack/message_texts.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "driver/error_accounting.h"
-#include "driver/run_state.h"
+#include "core/error_accounting.h"
+#include "core/run_state.h"
 #include "platform_fixture.h"
 #include "support/recording_services.h"
 

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "driver/user_services.h"
+#include "core/user_services.h"
 #include "platform/file.h"
 #include "platform_fixture.h"
 #include "support/recording_services.h"

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "driver/run_state.h"
+#include "core/run_state.h"
 #include "script/sfx_settings.h"
 #include "support/temp_dir.h"
 

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-#include "driver/error_accounting.h"
-#include "driver/run_state.h"
+#include "core/error_accounting.h"
+#include "core/run_state.h"
+#include "core/system_hooks.h"
+#include "platform/process.h"
 
 void RecordingServices::appendOutputLine(bool highlight, const char* text) { lines.push_back({highlight, text}); }
 
@@ -58,7 +60,8 @@ namespace {
 [[noreturn]] void throwingExit(int code) { throw ProcessExit{code}; }
 }  // namespace
 
-TestRun::TestRun() {
+TestRun::TestRun() : savedHooks(systemHooks()) {
+    installSystemHooks();
     setUserServices(&services);
     setProcessExitHook(throwingExit);
     runState() = RunState{};
@@ -68,6 +71,8 @@ TestRun::TestRun() {
 TestRun::~TestRun() {
     setUserServices(nullptr);
     setProcessExitHook(nullptr);
+    systemHooks() = savedHooks;
     runState() = RunState{};
+    resetAbortCheckClock();
     beginRun();
 }

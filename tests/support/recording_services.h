@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/user_services.h"
+#include "core/system_hooks.h"
+#include "core/user_services.h"
 
 struct RecordedLine {
     bool highlight;
@@ -38,11 +39,15 @@ struct ProcessExit {
     int code;
 };
 
-// Installs a RecordingServices and the throwing exit hook, resets the run
-// state and the exit code; undoes all of it on destruction.
+// Installs a RecordingServices, the platform's system hooks and the throwing
+// exit hook, resets the run state and the exit code; undoes all of it on
+// destruction (a test may replace a hook, such as the clock, in between).
 class TestRun {
 public:
     TestRun();
     ~TestRun();
     RecordingServices services;
+
+private:
+    SystemHooks savedHooks;
 };

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/message_table.h"
+#include "core/message_table.h"
 #include "pack/message_texts.h"
 #include "ui/html_view.h"
 #include "ui/message_layer.h"

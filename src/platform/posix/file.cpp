@@ -10,9 +10,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "driver/error_accounting.h"
-#include "driver/messages.h"
-#include "driver/user_services.h"
+#include "core/error_accounting.h"
 #include "platform/charset.h"
 #include "platform/file_table.h"
 #include "platform/fs_ops.h"
@@ -85,32 +83,17 @@ int64_t File::read(void* buffer, size_t count) {
     return -1;
 }
 
-void File::write(const void* buffer, size_t count) {
-    if (count == 0) return;
-    for (;;) {
-        const char* p = static_cast<const char*>(buffer);
-        size_t left = count;
-        while (left > 0) {
-            ssize_t put = ::write(static_cast<int>(handle), p, left);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) break;
-            p += put;
-            left -= static_cast<size_t>(put);
-        }
-        if (left == 0) return;
-        if (!reportErrors) return;
-        size_t written = count - left;
-        char message[2048];
-        std::snprintf(message, sizeof message, loadText(MsgWriteError), fileName);
-        bool retry;
-        {
-            SavedLastError keep;
-            retry = userServices().askWriteRetry(message);
-        }
-        if (!retry) writeFailed(fileName);
-        // Retry the whole buffer from where it began.
-        if (written > 0) seek(-static_cast<int64_t>(written), SeekOrigin::Current);
+size_t File::writeOnce(const void* buffer, size_t count) {
+    const char* p = static_cast<const char*>(buffer);
+    size_t left = count;
+    while (left > 0) {
+        ssize_t put = ::write(static_cast<int>(handle), p, left);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        p += put;
+        left -= static_cast<size_t>(put);
     }
+    return count - left;
 }
 
 void File::seek(int64_t position, SeekOrigin origin) {

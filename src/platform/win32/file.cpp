@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/error_accounting.h"
-#include "driver/messages.h"
-#include "driver/user_services.h"
+#include "core/error_accounting.h"
 #include "platform/charset.h"
 #include "platform/file_table.h"
 #include "platform/fs_ops.h"
@@ -102,24 +100,10 @@ int64_t File::read(void* buffer, size_t count) {
     return -1;
 }
 
-void File::write(const void* buffer, size_t count) {
-    if (count == 0) return;
-    const DWORD want = static_cast<DWORD>(count);
-    for (;;) {
-        DWORD written = 0;
-        if (WriteFile(systemHandle(handle), buffer, want, &written, nullptr) && written == want) return;
-        if (!reportErrors) return;
-        char message[2048];
-        std::snprintf(message, sizeof message, loadText(MsgWriteError), fileName);
-        bool retry;
-        {
-            SavedLastError keep;
-            retry = userServices().askWriteRetry(message);
-        }
-        if (!retry) writeFailed(fileName);
-        // A partial write is undone so that the whole buffer lands once.
-        if (written > 0 && written < want) seek(-static_cast<int64_t>(written), SeekOrigin::Current);
-    }
+size_t File::writeOnce(const void* buffer, size_t count) {
+    DWORD written = 0;
+    WriteFile(systemHandle(handle), buffer, static_cast<DWORD>(count), &written, nullptr);
+    return written;
 }
 
 void File::seek(int64_t position, SeekOrigin origin) {

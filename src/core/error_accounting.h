@@ -3,7 +3,7 @@
 // error line to the message area (unless the user has cancelled) and raises
 // the recorded exit code by the priority rule; conditions that cannot go on
 // end the process through fatalExit.
-#include "driver/exit_codes.h"
+#include "core/exit_codes.h"
 
 void beginRun();
 int exitCode();

@@ -35,6 +35,9 @@ enum MessageId : int {
     MsgFilesNotCreated = 131,
     MsgFilesCorrupt = 132,
     MsgAllFiles = 133,
+    // The default descriptive text of the start dialog, in six parts.
+    MsgDefaultTextFirst = 150,
+    MsgDefaultTextLast = 155,
     // Deliberately without text in the catalogue: the module adds no line for
     // them; the command-line tool's services give them one.
     MsgSeekError = 516,

@@ -1,4 +1,4 @@
-#include "driver/crc32.h"
+#include "core/crc32.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/crc32_internal.h"
+#include "core/crc32_internal.h"
 
 TEST(Crc32, KnownValuesAndSplitUpdates) {
     EXPECT_EQ(crc32Of("", 0), 0u);

@@ -1,19 +1,39 @@
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
-#include "driver/crc32.h"
-#include "driver/messages.h"
-#include "driver/run_state.h"
-#include "driver/user_services.h"
-#include "platform/file.h"
-#include "platform/process.h"
+#include "core/crc32.h"
+#include "core/messages.h"
+#include "core/run_state.h"
+#include "core/system_hooks.h"
+#include "core/user_services.h"
 
 namespace {
 int recordedExitCode = 0;
 ProcessExitHook exitHook = nullptr;
+// The services may make system calls of their own while a report is
+// written; the caller's last-error value must survive them.
+class KeptLastError {
+public:
+    KeptLastError() : saved(systemHooks().lastError != nullptr ? systemHooks().lastError() : 0) {}
+    ~KeptLastError() {
+        if (saved != 0 && systemHooks().setLastError != nullptr) systemHooks().setLastError(saved);
+    }
+    KeptLastError(const KeptLastError&) = delete;
+    KeptLastError& operator=(const KeptLastError&) = delete;
+
+private:
+    uint32_t saved;
+};
+
 }  // namespace
+
+SystemHooks& systemHooks() {
+    static SystemHooks hooks;
+    return hooks;
+}
 
 void beginRun() {
     crc32Update(0, nullptr, 0);  // builds the table before any timing-sensitive work
@@ -41,12 +61,13 @@ void setProcessExitHook(ProcessExitHook hook) { exitHook = hook; }
 
 void endProcess(int code) {
     if (exitHook != nullptr) exitHook(code);
-    exitProcess(code);
+    if (systemHooks().exitProcess != nullptr) systemHooks().exitProcess(code);
+    std::_Exit(code);
 }
 
 void fatalExit(int code) {
     raiseError(code);
-    closeAllFiles();
+    if (systemHooks().closeAllFiles != nullptr) systemHooks().closeAllFiles();
     userServices().fatalStopWait();
     endProcess(code);
 }
@@ -74,7 +95,7 @@ void addErrorLine(const char* format, ...) {
 void reportError(const char*, const char* format, ...) {
     if (runState().cancelState != 0) return;
     if (format == nullptr || *format == 0) return;
-    SavedLastError saved;
+    KeptLastError kept;
     char text[4096];
     va_list args;
     va_start(args, format);

@@ -1,4 +1,4 @@
-#include "driver/message_table.h"
+#include "core/message_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
-#include "driver/user_services.h"
+#include "core/messages.h"
+#include "core/user_services.h"
+#include "driver/message_file.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "driver/messages.h"
+#include "core/messages.h"
 
 #include <cstring>
 
-#include "driver/format_signature.h"
-#include "driver/message_table.h"
-#include "driver/user_services.h"
+#include "core/format_signature.h"
+#include "core/message_table.h"
+#include "core/user_services.h"
 
 namespace {
 

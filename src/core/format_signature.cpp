@@ -3,7 +3,7 @@
 // the list; everything before them only changes how it is printed. We accept
 // the syntax of both C runtimes we print with (ISO and the Windows I64/I32/I
 // length prefixes) and refuse everything else rather than guess.
-#include "driver/format_signature.h"
+#include "core/format_signature.h"
 
 #include <cstring>
 

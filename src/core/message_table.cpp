@@ -1,13 +1,13 @@
 // Lookup in the message block. The block is a run of entries separated by
 // form feeds; an entry that translates reads key="text" and its text runs to
 // the last quote of the entry, so escaped quotes inside it need no care.
-#include "driver/message_table.h"
+#include "core/message_table.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/crc32.h"
+#include "core/crc32.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "extract/unpacker_bridge.h"
+#include "archive/unpacker_bridge.h"
 
 #if __has_include("unpack/unpacker.h")
 #include "unpack/unpacker.h"
@@ -10,7 +10,7 @@
 #if ULK_HAVE_UNPACKER
 #include <new>
 
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 
 UnpackerBridge::UnpackerBridge(UnpackIO& io) {
     Unpacker* made = new (std::nothrow) Unpacker(io);

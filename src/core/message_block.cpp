@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/message_table.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "core/message_table.h"
 
 namespace {
 
@@ -37,10 +35,7 @@ bool isArchiveMarker(const uint8_t* p) {
 
 static_assert(2 + kMessagesTailCompared <= kSearchOverlap && 2 + sizeof kArchiveTail <= kSearchOverlap);
 
-// Reads count bytes at offset; the number read, or -1.
-using ReadAt = int64_t (*)(void* source, int64_t offset, uint8_t* buffer, size_t count);
-
-int64_t searchMarker(ReadAt readAt, void* source) {
+int64_t searchMarker(MessageBlockReadAt readAt, void* source) {
     uint8_t buffer[kSearchRead];
     int64_t position = 0;
     for (int reads = 0; reads < kSearchReads; ++reads) {
@@ -69,12 +64,6 @@ int64_t readBytes(void* source, int64_t offset, uint8_t* buffer, size_t count) {
     return static_cast<int64_t>(count);
 }
 
-int64_t readFile(void* source, int64_t offset, uint8_t* buffer, size_t count) {
-    File& file = *static_cast<File*>(source);
-    file.seek(offset);
-    return file.read(buffer, count);
-}
-
 // The block ends where the archive begins, should it run into it.
 size_t bytesBeforeArchive(const char* bytes, size_t count) {
     for (size_t at = 0; at + 2 + sizeof kArchiveTail <= count; ++at)
@@ -97,40 +86,15 @@ int64_t findMessageBlock(const uint8_t* data, size_t size) {
 }
 
 void loadMessageBlockFromBytes(MessageTable& table, const uint8_t* data, size_t size) {
-    const int64_t start = findMessageBlock(data, size);
+    Bytes bytes{data, size};
+    loadMessageBlockFrom(table, readBytes, &bytes);
+}
+
+void loadMessageBlockFrom(MessageTable& table, MessageBlockReadAt readAt, void* source) {
+    const int64_t start = searchMarker(readAt, source);
     if (start < 0) return;
     char* buffer = static_cast<char*>(std::malloc(kMaxBlockBytes + kBlockSlack));
     if (buffer == nullptr) return;
-    size_t count = size - static_cast<size_t>(start);
-    if (count > kMaxBlockBytes) count = kMaxBlockBytes;
-    std::memcpy(buffer, data + start, count);
-    takeBlock(table, buffer, count);
-}
-
-void loadMessageBlock(MessageTable& table, const char* fileName, const char* modulePath, const wchar_t* fileNameW) {
-    char path[1024];
-    const char* name = fileName;
-    const wchar_t* nameW = fileNameW;
-    if (namePart(fileName) == fileName) {
-        if (namePart(modulePath) == modulePath || std::strlen(modulePath) >= sizeof path) return;
-        folderPart(modulePath, path);
-        const size_t folderLength = std::strlen(path);
-        if (folderLength + std::strlen(fileName) >= sizeof path) return;
-        std::memcpy(path + folderLength, fileName, std::strlen(fileName) + 1);
-        name = path;
-        nameW = nullptr;
-    }
-    File file;
-    file.reportErrors = false;
-    if (!file.open(name, nameW)) return;
-    const int64_t start = searchMarker(readFile, &file);
-    char* buffer = start < 0 ? nullptr : static_cast<char*>(std::malloc(kMaxBlockBytes + kBlockSlack));
-    int64_t count = 0;
-    if (buffer != nullptr) {
-        file.seek(start);
-        count = file.read(buffer, kMaxBlockBytes);
-    }
-    file.close();
-    if (buffer == nullptr) return;
+    const int64_t count = readAt(source, start, reinterpret_cast<uint8_t*>(buffer), kMaxBlockBytes);
     takeBlock(table, buffer, count > 0 ? static_cast<size_t>(count) : 0);
 }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 
 template <typename T>
 class GrowArray {

@@ -1,9 +1,9 @@
-#include "driver/error_accounting.h"
+#include "core/error_accounting.h"
 
 #include <gtest/gtest.h>
 
-#include "driver/messages.h"
-#include "driver/run_state.h"
+#include "core/messages.h"
+#include "core/run_state.h"
 #include "support/recording_services.h"
 
 TEST(ErrorAccounting, PriorityRule) {

@@ -12,7 +12,7 @@ struct MessageTable {
     bool rightToLeft = false;
 };
 
-// The process-wide table, empty until loadMessageBlock.
+// The process-wide table, empty until a block is loaded.
 MessageTable& messageTable();
 
 // Kinds of translated text: the first part of the key.
@@ -43,15 +43,14 @@ size_t processMessageBlock(char* bytes, size_t count);
 // direction from its direction entry.
 void adoptMessageBlock(MessageTable& table, char* blockText, size_t blockSize);
 
-// Finds the block in the file and loads it. A name without a folder is looked
-// for beside modulePath; a name with a folder is opened through its wide
-// twin when one is given. Nothing is reported: without a usable block the
-// table stays empty.
-void loadMessageBlock(MessageTable& table, const char* fileName, const char* modulePath,
-                      const wchar_t* fileNameW = nullptr);
+// Reads count bytes at offset of a file or buffer: the number read, or -1.
+using MessageBlockReadAt = int64_t (*)(void* source, int64_t offset, uint8_t* buffer, size_t count);
+// Finds the block in the source and loads it. Nothing is reported: without a
+// usable block the table stays empty. (driver/message_file.h reads a file.)
+void loadMessageBlockFrom(MessageTable& table, MessageBlockReadAt readAt, void* source);
 
 // Offset of the block's marker within the first bytes of a file, searched as
-// loadMessageBlock does (reads of 8,192 bytes overlapping by 16, at most 64),
+// loadMessageBlockFrom does (reads of 8,192 bytes overlapping by 16, at most 64),
 // or -1 when there is none before the archive. For the file and for buffers.
 int64_t findMessageBlock(const uint8_t* data, size_t size);
 

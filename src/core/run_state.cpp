@@ -1,8 +1,8 @@
-#include "driver/run_state.h"
+#include "core/run_state.h"
 
-#include "driver/error_accounting.h"
-#include "driver/user_services.h"
-#include "platform/clock.h"
+#include "core/error_accounting.h"
+#include "core/system_hooks.h"
+#include "core/user_services.h"
 
 namespace {
 bool clockStarted = false;
@@ -15,7 +15,8 @@ RunState& runState() {
 }
 
 void abortCheck() {
-    uint32_t now = tickCountMs();
+    if (systemHooks().tickCountMs == nullptr) return;
+    uint32_t now = systemHooks().tickCountMs();
     if (!clockStarted) {
         clockStarted = true;
         referenceMs = now;

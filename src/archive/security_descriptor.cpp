@@ -1,4 +1,4 @@
-#include "extract/security_descriptor.h"
+#include "archive/security_descriptor.h"
 
 namespace {
 

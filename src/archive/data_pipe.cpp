@@ -1,4 +1,4 @@
-#include "extract/data_pipe.h"
+#include "archive/data_pipe.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,10 +6,11 @@
 #include "archive/archive.h"
 #include "archive/volume.h"
 #include "crypt/key_cache.h"
-#include "driver/crc32.h"
-#include "driver/error_accounting.h"
-#include "driver/run_state.h"
-#include "driver/user_services.h"
+#include "core/crc32.h"
+#include "core/error_accounting.h"
+#include "core/grow_array.h"
+#include "core/run_state.h"
+#include "core/user_services.h"
 
 void DataPipe::reset() {
     packedLeft = 0;
@@ -115,14 +116,13 @@ void DataPipe::writeUnpacked(const uint8_t* data, size_t count) {
 
 void DataPipe::copyStored(int64_t unpackedSize) {
     constexpr int kCopyBufferSize = 0x10000;
-    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(kCopyBufferSize));
-    if (buffer == nullptr) outOfMemory();
+    // Freed however the copy ends, a fatal stop that unwinds included.
+    GrowArray<uint8_t> buffer(kCopyBufferSize);
     for (;;) {
-        int n = readPacked(buffer, kCopyBufferSize);
+        int n = readPacked(buffer.data(), kCopyBufferSize);
         if (n <= 0) break;
         if (unpackedSize >= 0 && n > unpackedSize) n = int(unpackedSize);
-        writeUnpacked(buffer, size_t(n));
+        writeUnpacked(buffer.data(), size_t(n));
         if (unpackedSize >= 0) unpackedSize -= n;
     }
-    std::free(buffer);
 }

@@ -9,7 +9,7 @@
 // 33-bit reflected value (the reflected 32-bit value shifted left by one)
 // leaves the product in the same order within the 128-bit result, scaled by
 // x^32; each constant below is x^(n-32) mod P for a shift of n bits.
-#include "driver/crc32_internal.h"
+#include "core/crc32_internal.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/messages.h"
+#include "core/messages.h"
 
 namespace {
 

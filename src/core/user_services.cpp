@@ -1,10 +1,10 @@
-#include "driver/user_services.h"
+#include "core/user_services.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "driver/messages.h"
-#include "driver/run_state.h"
+#include "core/messages.h"
+#include "core/run_state.h"
 
 const char* UserServices::ownText(int, const char* catalogueText) { return catalogueText; }
 

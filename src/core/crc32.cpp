@@ -1,6 +1,6 @@
-#include "driver/crc32.h"
+#include "core/crc32.h"
 
-#include "driver/crc32_internal.h"
+#include "core/crc32_internal.h"
 
 #include <cstring>
 

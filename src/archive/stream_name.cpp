@@ -1,4 +1,4 @@
-#include "extract/stream_name.h"
+#include "archive/stream_name.h"
 
 #include "archive/archive.h"
 #include "platform/safe_path.h"

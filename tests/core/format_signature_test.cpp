@@ -1,4 +1,4 @@
-#include "driver/format_signature.h"
+#include "core/format_signature.h"
 
 #include <gtest/gtest.h>
 
