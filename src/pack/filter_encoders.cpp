@@ -100,11 +100,12 @@ void audioEncode(const uint8_t* data, uint32_t size, uint32_t channels, uint8_t*
 }  // namespace
 
 uint32_t filterBlockLimit(StandardFilter kind) {
+    // Our own x86-64 program lies outside the standard kinds.
+    if (kind == kX64CodeFilter) return 0x3C000;
     switch (kind) {
     case StandardFilter::X86Call:
     case StandardFilter::X86CallJump:
     case StandardFilter::Ia64:
-    case kX64CodeFilter:
         return 0x3C000;
     default:
         return 0x1E000;
@@ -113,14 +114,15 @@ uint32_t filterBlockLimit(StandardFilter kind) {
 
 bool encodeFilterBlock(const FilterParams& params, const uint8_t* data, uint32_t size, uint32_t position, uint8_t* out) {
     if (size >= filterBlockLimit(params.kind)) return false;
+    if (params.kind == kX64CodeFilter) {
+        x64CodeEncode(data, size, position, out);
+        return true;
+    }
     switch (params.kind) {
     case StandardFilter::X86Call:
         return x86Encode(data, size, position, false, out);
     case StandardFilter::X86CallJump:
         return x86Encode(data, size, position, true, out);
-    case kX64CodeFilter:
-        x64CodeEncode(data, size, position, out);
-        return true;
     case StandardFilter::Delta:
         if (params.r0 == 0 || params.r0 > size) return false;
         deltaEncode(data, size, params.r0, out);

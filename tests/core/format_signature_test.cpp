@@ -31,7 +31,9 @@ TEST(FormatSignature, KindsInOrder) {
     for (const Case& c : cases) {
         const FormatSignature signature = formatSignature(c.text);
         EXPECT_EQ(signature.valid, c.valid) << c.text;
-        if (c.valid) EXPECT_STREQ(signature.kinds, c.kinds) << c.text;
+        if (c.valid) {
+            EXPECT_STREQ(signature.kinds, c.kinds) << c.text;
+        }
     }
     std::string many;
     for (int i = 0; i < 33; ++i) many += "%s";
