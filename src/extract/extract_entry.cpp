@@ -176,14 +176,14 @@ bool isDecodable(const FileHeader& header, const UnpackerBridge& unpacker) {
 bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archive, size_t headerSize) {
     DataPipe& pipe = extractor.pipe;
 
-    // A: the end of a volume leads on only when the last entry continues.
+    // The end of a volume leads on only when the last entry continues.
     if (headerSize == 0) {
         if (!pipe.nextVolumeNeeded) return false;
         if (!followVolume(archive, options)) return false;
         extractor.authenticityFound = false;
     }
 
-    // B: what the block is.
+    // What the block is.
     switch (archive.currentBlockType) {
     case BlockOldAuthenticity:
     case BlockAuthenticity:
@@ -209,7 +209,7 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
         return true;
     }
 
-    // C: selection.
+    // Selection.
     FileHeader& header = archive.fileHeader;
     extractor.lastExtracted = false;
     if (extractor.authenticityFound) return false;
@@ -238,7 +238,7 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
         solidSkip = true;
     }
 
-    // D: notice and password.
+    // Notice and password.
     if (!userServices().showEntryLine(names.working, solidSkip)) return false;
     if ((header.flags & FileEncrypted) && extractor.password[0] == 0) {
         if (!userServices().askPassword(extractor.password, names.working)) {
@@ -249,7 +249,7 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
         }
     }
 
-    // E: names and the extract decision.
+    // Names and the extract decision.
     {
         bool testMode = options.testMode();
         extract = !solidSkip && (header.flags & FileSplitBefore) == 0;
@@ -274,13 +274,13 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
         bool replacing = false;  // output is a temporary that replaces destName when complete
 
         if (header.isDirectory()) {
-            // F1: folders carry no data; their position is the next block.
+            // Folders carry no data; their position is the next block.
             if (extract) extractFolder(extractor, options, header, storedAttributes);
             archive.skipToNextBlock();
             return true;
         }
 
-        // F2: a file.
+        // A file.
         if (extract && !testMode && !openOutput(extractor, options, header, output, replacing)) extract = false;
         if (!extract && archive.solid && decodable && (header.flags & FileSplitBefore) == 0) {
             // The solid stream must stay in step, also past a refused name:
