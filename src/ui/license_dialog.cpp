@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kLicenseText = 101;
 constexpr int kSidePicture = 102;
-// Posted after a change of scale, once the controls have their new sizes.
-constexpr UINT kFitPicture = WM_APP + 1;
 
 void initialise(HWND dialog) {
     const ModuleResources& resources = moduleResources();
@@ -39,20 +37,13 @@ void initialise(HWND dialog) {
 
 INT_PTR CALLBACK licenseProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     dialogHook(dialog, message, "LICENSEDLG");
+    INT_PTR result;
+    if (handleSidePictureMessage(dialog, message, kSidePicture, &result)) return result;
     switch (message) {
     case WM_INITDIALOG:
         initialise(dialog);
         // Accept takes the focus rather than the text, which would show selected.
         SetFocus(GetDlgItem(dialog, IDOK));
-        return FALSE;
-    case kDpiChanged:
-        PostMessageA(dialog, kFitPicture, 0, 0);
-        return FALSE;
-    case kFitPicture:
-        showSidePicture(dialog, kSidePicture);
-        return TRUE;
-    case WM_DESTROY:
-        releaseSidePicture(dialog, kSidePicture);
         return FALSE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {

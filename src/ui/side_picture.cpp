@@ -57,3 +57,22 @@ void showSidePicture(HWND dialog, int control) {
 void releaseSidePicture(HWND dialog, int control) {
     if (HWND window = GetDlgItem(dialog, control)) setImage(window, nullptr);
 }
+
+bool handleSidePictureMessage(HWND dialog, UINT message, int control, INT_PTR* result) {
+    switch (message) {
+    case kDpiChanged:
+        // The system rescales the dialog first; the picture follows after.
+        PostMessageA(dialog, kFitPicture, 0, 0);
+        *result = FALSE;
+        return true;
+    case kFitPicture:
+        showSidePicture(dialog, control);
+        *result = TRUE;
+        return true;
+    case WM_DESTROY:
+        releaseSidePicture(dialog, control);
+        *result = FALSE;
+        return true;
+    }
+    return false;
+}

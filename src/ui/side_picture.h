@@ -15,3 +15,10 @@ void showSidePicture(HWND dialog, int control);
 
 // Frees the scaled copy the control shows, if any; on the dialog's WM_DESTROY.
 void releaseSidePicture(HWND dialog, int control);
+
+// The side picture's part of a dialog procedure: after a change of scale the
+// picture is fitted again once the controls have their new sizes (a posted
+// message), and its scaled copy goes with the dialog. True when the message
+// was the picture's; *result is then what the procedure returns.
+constexpr UINT kFitPicture = WM_APP + 2;
+bool handleSidePictureMessage(HWND dialog, UINT message, int control, INT_PTR* result);

@@ -64,8 +64,6 @@ void pumpWaitingMessage() {
 // Posted when the run stops before it started: the summary box comes once
 // the dialog is on screen.
 constexpr UINT kShowSummary = WM_APP + 1;
-// Posted after a change of scale, once the controls have their new sizes.
-constexpr UINT kFitPicture = WM_APP + 2;
 
 class StartWindow final : public RunWindow {
 public:
@@ -160,6 +158,8 @@ void browse(HWND dialog) {
 
 INT_PTR CALLBACK startDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     dialogHook(dialog, message, "STARTDLG");
+    INT_PTR result;
+    if (handleSidePictureMessage(dialog, message, kSidePicture, &result)) return result;
     auto* window = reinterpret_cast<StartWindow*>(GetWindowLongPtrA(dialog, DWLP_USER));
     switch (message) {
     case WM_INITDIALOG:
@@ -172,16 +172,6 @@ INT_PTR CALLBACK startDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         // Already finished (silent run with errors, damaged script): Close
         // gets the focus, so the log is not shown all selected.
         PostMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, kInstallButton)), TRUE);
-        return FALSE;
-    case kDpiChanged:
-        // The system rescales the dialog first; the picture follows after.
-        PostMessageA(dialog, kFitPicture, 0, 0);
-        return FALSE;
-    case kFitPicture:
-        showSidePicture(dialog, kSidePicture);
-        return TRUE;
-    case WM_DESTROY:
-        releaseSidePicture(dialog, kSidePicture);
         return FALSE;
     case kShowSummary:
         MessageBoxA(dialog, loadText(summaryMessage(exitCode())), loadText(MsgError), MB_ICONEXCLAMATION);

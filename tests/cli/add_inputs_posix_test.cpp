@@ -13,19 +13,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
-
 // An input that vanishes between listing and opening (a dangling link), and
 // one that opens but fails on its first read: with one coder or several, the
 // archive holds the rest, both are named, and the code is 6.

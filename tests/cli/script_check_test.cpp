@@ -11,19 +11,6 @@
 #include "cli/ulk_run.h"
 #include "support/temp_dir.h"
 
-namespace {
-
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
-
 TEST(ScriptCheck, ShowsCommandsPhasesAndIgnoredLines) {
     struct Case {
         std::string script;
