@@ -38,7 +38,7 @@ Archive::~Archive() {
 bool Archive::openArchive(const char* name, const wchar_t* nameW) {
     if (!openWithReport(name, nameW)) return false;
     if (!identifyArchive(false)) {
-        reportError(nullptr, loadText(MsgUnknownFormat));
+        reportError(loadText(MsgUnknownFormat));
         close();
         return false;
     }
@@ -47,7 +47,7 @@ bool Archive::openArchive(const char* name, const wchar_t* nameW) {
 
 void Archive::verifyArchive(bool enableBroken) {
     if (identifyArchive(enableBroken)) return;
-    reportError(nullptr, loadText(MsgUnknownFormat));
+    reportError(loadText(MsgUnknownFormat));
     fatalExit(ExitFatal);
 }
 
@@ -82,12 +82,12 @@ bool Archive::identifyArchive(bool enableBroken) {
     // not an archive, whatever its check says.
     if (readBlockHeader() == 0) return false;
     if (currentBlockType != BlockMain) {
-        reportError(nullptr, loadText(MsgArchiveHeaderCorrupt));
+        reportError(loadText(MsgArchiveHeaderCorrupt));
         return false;
     }
     skipToNextBlock();
     if (computedCheck != mainHeader.storedCheck) {
-        reportError(nullptr, loadText(MsgArchiveHeaderCorrupt));
+        reportError(loadText(MsgArchiveHeaderCorrupt));
         if (!enableBroken) return false;
     }
     volume = (mainHeader.flags & MainVolume) != 0;

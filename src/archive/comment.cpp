@@ -42,12 +42,12 @@ void decodeComment(const FileHeader& header, GrowArray<uint8_t>& bytes, GrowArra
 bool unpackServiceData(Archive& archive, GrowArray<uint8_t>* memory, File* file) {
     FileHeader& header = archive.serviceHeader;
     if (archive.computedCheck != header.storedCheck) {
-        reportError(nullptr, loadText(kServiceHeaderDamaged));
+        reportError(loadText(kServiceHeaderDamaged));
         raiseError(ExitCrc);
         return false;
     }
     if (!isKnownMethod(header)) {
-        reportError(nullptr, loadText(kServiceUnknownMethod));
+        reportError(loadText(kServiceUnknownMethod));
         return false;
     }
     if (header.packedLow == 0 && (header.flags & FileSplitAfter) == 0) return true;
@@ -75,14 +75,14 @@ bool unpackServiceData(Archive& archive, GrowArray<uint8_t>* memory, File* file)
     } else {
         UnpackerBridge unpacker(pipe);
         if (!unpacker.available()) {
-            reportError(nullptr, loadText(kServiceUnknownMethod));
+            reportError(loadText(kServiceUnknownMethod));
             if (memory != nullptr) memory->clear();
             return false;
         }
         unpacker.unpackEntry(header.unpackedLow, header.unpackVersion, false);
     }
     if (~pipe.unpackedCrc != header.dataCrc) {
-        reportError(nullptr, loadText(kServiceCrcFailed), header.fileName);
+        reportError(loadText(kServiceCrcFailed), header.fileName);
         raiseError(ExitCrc);
         if (memory != nullptr) memory->clear();
         return false;

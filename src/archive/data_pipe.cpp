@@ -24,7 +24,6 @@ void DataPipe::reset() {
     memoryAddress = nullptr;
     memoryLeft = 0;
     decryptionMethod = 0;
-    command = 0;
     nextVolumeNeeded = false;
     volumeMissing = false;
     archiveLength = 0;
@@ -79,7 +78,7 @@ int DataPipe::readPacked(uint8_t* buffer, int count) {
         count -= int(got);
         packedLeft -= got;
         if (packedLeft == 0 && nextVolumeNeeded) {
-            if (!openNextVolume(*source, this, command)) {
+            if (!openNextVolume(*source, this)) {
                 volumeMissing = true;
                 failed = true;
                 break;

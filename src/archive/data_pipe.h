@@ -50,7 +50,6 @@ public:
     uint32_t memoryLeft;
     AesDecryptor decryptor;
     unsigned decryptionMethod;
-    char command;
     bool nextVolumeNeeded;
     bool volumeMissing;
     uint64_t archiveLength;

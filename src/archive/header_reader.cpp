@@ -51,7 +51,7 @@ void normaliseHeader(FileHeader& header) {
 }  // namespace
 
 size_t Archive::headerCorrupt(const char* name, int code) {
-    reportError(nullptr, loadText(MsgHeaderCorrupt), name);
+    reportError(loadText(MsgHeaderCorrupt), name);
     headerDamaged = true;
     raiseError(code);
     return 0;
@@ -143,7 +143,7 @@ bool Archive::decodeFileBlock(HeaderBuffer& buffer, FileHeader& header, bool ser
         }
         headerDamaged = true;
         raiseError(ExitWarning);
-        reportError(nullptr, loadText(MsgHeaderCorrupt), oemToAnsiShared(header.fileName));
+        reportError(loadText(MsgHeaderCorrupt), oemToAnsiShared(header.fileName));
     }
     return true;
 }
@@ -158,7 +158,7 @@ size_t Archive::readBlockHeader() {
     // With a wrong password the decrypted sizes are noise: that is reported
     // as the failed check of the encrypted header.
     auto encryptedHeaderFailed = [&]() -> size_t {
-        reportError(nullptr, loadText(MsgEncryptedCrcFailed), name());
+        reportError(loadText(MsgEncryptedCrcFailed), name());
         close();
         headerDamaged = true;
         raiseError(ExitCrc);
@@ -183,7 +183,7 @@ size_t Archive::readBlockHeader() {
         // more than the file holds. A head cut off part-way is an early end too.
         const int64_t fileLength = length();
         if (headRead > 0 || blockOffset > fileLength || nextBlockOffset > fileLength) {
-            reportError(nullptr, loadText(MsgUnexpectedEnd));
+            reportError(loadText(MsgUnexpectedEnd));
             raiseError(ExitWarning);
         }
         return 0;
@@ -200,7 +200,7 @@ size_t Archive::readBlockHeader() {
     if (buffer.read(rest) < rest) {
         if (decrypt) return encryptedHeaderFailed();
         // The file ends inside the header: a truncated archive.
-        reportError(nullptr, loadText(MsgUnexpectedEnd));
+        reportError(loadText(MsgUnexpectedEnd));
         raiseError(ExitWarning);
         return 0;
     }

@@ -45,14 +45,14 @@ bool openNext(Archive& archive, const char* currentName, char* name, bool oldNum
 
 }  // namespace
 
-bool openNextVolume(Archive& archive, DataPipe* pipe, char) {
+bool openNextVolume(Archive& archive, DataPipe* pipe) {
     uint8_t previousType = archive.currentBlockType;
     const FileHeader& current = previousType == BlockService ? archive.serviceHeader : archive.fileHeader;
     bool split = isEntryBlock(previousType) && (current.flags & FileSplitAfter) != 0;
 
     if (pipe != nullptr && split && current.unpackVersion >= 20 && current.dataCrc != 0xFFFFFFFFu &&
         ~pipe->packedCrc != current.dataCrc)
-        reportError(nullptr, loadText(MsgPackedCrcFailed), current.fileName);
+        reportError(loadText(MsgPackedCrcFailed), current.fileName);
 
     char currentName[kVolumeNameSize];
     wchar_t currentNameW[kVolumeNameSize];
@@ -64,7 +64,7 @@ bool openNextVolume(Archive& archive, DataPipe* pipe, char) {
 
     char name[kVolumeNameSize];
     if (!openNext(archive, currentName, name, (archive.mainHeader.flags & MainNewNumbering) == 0)) {
-        reportError(nullptr, loadText(MsgVolumeAbsent));
+        reportError(loadText(MsgVolumeAbsent));
         if (archive.open(currentName, currentNameW[0] ? currentNameW : nullptr, false, false))
             archive.seek(position);
         return false;

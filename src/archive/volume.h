@@ -8,4 +8,4 @@ class DataPipe;
 // scheme once, then asking the user), checks it and positions it at the
 // continuation. pipe is given by the data pipe only. False, with the previous
 // volume reopened at its old position, when no next volume could be opened.
-bool openNextVolume(Archive& archive, DataPipe* pipe, char command);
+bool openNextVolume(Archive& archive, DataPipe* pipe);

@@ -326,7 +326,7 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
             // As for an input that cannot be opened: left out, named, code 6.
             // In a solid run the later entries depend on this one's data, so
             // what could be read stays.
-            reportError(nullptr, loadText(MsgReadError), source.path.c_str());
+            reportError(loadText(MsgReadError), source.path.c_str());
             raiseError(ExitOpen);
             leftOut.push_back(source.path);
             progress.fileDone();

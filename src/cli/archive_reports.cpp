@@ -9,7 +9,7 @@
 void reportCannotOpen(const char* name, const char* reason) {
     char text[1200];
     std::snprintf(text, sizeof text, loadText(MsgCannotOpen), name);
-    reportError(nullptr, "%s: %s", text, reason);
+    reportError("%s: %s", text, reason);
 }
 
 void reportCannotOpen(const char* name, uint32_t systemError) {
@@ -18,4 +18,4 @@ void reportCannotOpen(const char* name, uint32_t systemError) {
     reportCannotOpen(name, reason);
 }
 
-void reportNotAnArchive(const char* name) { reportError(nullptr, "%s: %s", name, loadText(MsgUnknownFormat)); }
+void reportNotAnArchive(const char* name) { reportError("%s: %s", name, loadText(MsgUnknownFormat)); }

@@ -182,7 +182,7 @@ void collectEntries(Archive& archive, std::vector<ListedEntry>& entries) {
                 entries.push_back(e);
             }
         } else if (archive.currentBlockType == BlockEnd) {
-            if ((archive.endHeader.flags & EndNextVolume) == 0 || !openNextVolume(archive, nullptr, 'L')) break;
+            if ((archive.endHeader.flags & EndNextVolume) == 0 || !openNextVolume(archive, nullptr)) break;
             haveBlock = true;
             continue;
         }
@@ -298,7 +298,7 @@ ListedComment readListedComment(Archive& archive, bool interactive) {
         printText(stderr, "ulk: the archive comment is encrypted; give its password with -p to show it\n");
     if (listed.status == CommentPresent) listed.text.assign(comment.data(), comment.size());
     if (listed.status == CommentDamaged) {
-        reportError(nullptr, "%s", loadText(MsgCommentCorrupt));
+        reportError("%s", loadText(MsgCommentCorrupt));
         raiseError(ExitCrc);
     }
     return listed;

@@ -92,7 +92,7 @@ void addErrorLine(const char* format, ...) {
     va_end(args);
 }
 
-void reportError(const char*, const char* format, ...) {
+void reportError(const char* format, ...) {
     if (runState().cancelState != 0) return;
     if (format == nullptr || *format == 0) return;
     KeptLastError kept;
@@ -111,26 +111,26 @@ void outOfMemory() {
     fatalExit(ExitMemory);
 }
 
-void openFailed(const char* name) { reportError(nullptr, loadText(MsgCannotOpen), name); }
+void openFailed(const char* name) { reportError(loadText(MsgCannotOpen), name); }
 
-void createFailed(const char* name) { reportError(nullptr, loadText(MsgCannotCreate), name); }
+void createFailed(const char* name) { reportError(loadText(MsgCannotCreate), name); }
 
 void readFailed(const char* name) {
-    reportError(nullptr, loadText(MsgReadError), name);
+    reportError(loadText(MsgReadError), name);
     fatalExit(ExitFatal);
 }
 
 void writeFailed(const char* name) {
-    reportError(nullptr, loadText(MsgWriteError), name);
+    reportError(loadText(MsgWriteError), name);
     fatalExit(ExitWrite);
 }
 
 void closeFailed(const char* name) {
-    reportError(nullptr, loadText(MsgCloseError), name);
+    reportError(loadText(MsgCloseError), name);
     fatalExit(ExitFatal);
 }
 
 void seekFailed(const char* name) {
-    reportError(nullptr, loadText(MsgSeekError), name);
+    reportError(loadText(MsgSeekError), name);
     fatalExit(ExitFatal);
 }

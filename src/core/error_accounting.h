@@ -10,8 +10,8 @@ int exitCode();
 void raiseError(int code);
 [[noreturn]] void fatalExit(int code);
 
-// The first argument is accepted for symmetry with the callers and ignored.
-void reportError(const char* ignoredName, const char* format, ...);
+// An error line from a format and its arguments; the exit code is raised by the caller.
+void reportError(const char* format, ...);
 // With format == nullptr only the error-line count grows.
 void addErrorLine(const char* format, ...);
 void addInfoLine(const char* text);

@@ -26,8 +26,8 @@ struct EntryNames {
     bool useWide = false;
 };
 
-bool followVolume(Archive& archive, ExtractOptions& options) {
-    if (openNextVolume(archive, nullptr, options.command)) return true;
+bool followVolume(Archive& archive) {
+    if (openNextVolume(archive, nullptr)) return true;
     raiseError(ExitWarning);
     return false;
 }
@@ -133,7 +133,7 @@ void extractFolder(Extractor& extractor, const ExtractOptions& options, FileHead
         setAttributes(name, nameW, header.hostAttributes);
         extractor.lastExtracted = true;
     } else {
-        reportError(nullptr, loadText(MsgCannotCreateFolder), name);
+        reportError(loadText(MsgCannotCreateFolder), name);
         raiseError(ExitCreate);
     }
     if (!extractor.lastExtracted) return;
@@ -179,7 +179,7 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
     // The end of a volume leads on only when the last entry continues.
     if (headerSize == 0) {
         if (!pipe.nextVolumeNeeded) return false;
-        if (!followVolume(archive, options)) return false;
+        if (!followVolume(archive)) return false;
         extractor.authenticityFound = false;
     }
 
@@ -198,7 +198,7 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
         return true;
     case BlockEnd:
         if ((archive.endHeader.flags & EndNextVolume) == 0) return false;
-        if (!followVolume(archive, options)) return false;
+        if (!followVolume(archive)) return false;
         extractor.authenticityFound = false;
         archive.seek(archive.blockOffset);  // the loop reads the new volume's first block again
         return true;
@@ -266,7 +266,7 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
         }
         bool decodable = isDecodable(header, extractor.unpacker);
         if (!decodable) {
-            reportError(nullptr, loadText(MsgUnknownMethod), names.working);
+            reportError(loadText(MsgUnknownMethod), names.working);
             raiseError(ExitWarning);
             extract = false;
         }
@@ -320,7 +320,7 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
             // covers the whole file.
             bool broken = false;
             if (!solidSkip && pipe.unpackedCrc != ~header.dataCrc) {
-                reportError(nullptr, loadText(encrypted ? MsgEncryptedCrcFailed : MsgCrcFailed), names.working);
+                reportError(loadText(encrypted ? MsgEncryptedCrcFailed : MsgCrcFailed), names.working);
                 broken = true;
                 raiseError(ExitCrc);
             }

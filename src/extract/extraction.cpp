@@ -48,7 +48,6 @@ void runExtractionWith(ExtractOptions& options) {
 }
 
 void extractAll(Extractor& extractor, ExtractOptions& options) {
-    extractor.pipe.command = options.command;
     options.archiveNames.rewind();
     while (options.archiveNames.nextString(extractor.archiveName, kNameCapacity, extractor.archiveNameW,
                                            kNameCapacity))

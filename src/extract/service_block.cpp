@@ -45,7 +45,7 @@ void checkSecurity(Archive& archive, const char* name, const wchar_t* nameW, Rea
     if (header.unpackedLow > kMaxSecurityDescriptor) {
         // Larger than any descriptor: its data is checked without holding it.
         if (unpackServiceData(archive, nullptr, nullptr)) {
-            reportError(nullptr, loadText(MsgSecurityDataMalformed), name);
+            reportError(loadText(MsgSecurityDataMalformed), name);
             raiseError(ExitWarning);
         }
         return;
@@ -54,7 +54,7 @@ void checkSecurity(Archive& archive, const char* name, const wchar_t* nameW, Rea
     if (!unpackServiceData(archive, &descriptor, nullptr)) return;
     // The system would refuse a malformed descriptor; it is never handed over.
     if (!isValidSecurityDescriptor(descriptor.data(), descriptor.size())) {
-        reportError(nullptr, loadText(MsgSecurityDataMalformed), name);
+        reportError(loadText(MsgSecurityDataMalformed), name);
         raiseError(ExitWarning);
         return;
     }
@@ -63,7 +63,7 @@ void checkSecurity(Archive& archive, const char* name, const wchar_t* nameW, Rea
     uint32_t information = kOwnerSecurity | kGroupSecurity | kDaclSecurity;
     if (securityPrivilegeHeld) information |= kSaclSecurity;
     if (!ntfsAccess().setSecurity(name, nameW, information, descriptor.data(), descriptor.size())) {
-        reportError(nullptr, loadText(MsgSecurityNotSet), name);
+        reportError(loadText(MsgSecurityNotSet), name);
         raiseError(ExitWarning);
     }
 }
@@ -108,7 +108,7 @@ void checkStream(Archive& archive, const char* name, const wchar_t* nameW, Reach
     const FileHeader& header = archive.serviceHeader;
     const size_t stored = storedStreamLength(header);
     if (baseLength + stored >= kStreamPathLimit) {
-        reportError(nullptr, loadText(MsgStreamNameTooLong), name);
+        reportError(loadText(MsgStreamNameTooLong), name);
         raiseError(ExitCrc);
         return;
     }

@@ -23,7 +23,7 @@ TEST(ErrorAccounting, PriorityRule) {
 
 TEST(ErrorAccounting, ReportAddsCountedErrorLine) {
     TestRun run;
-    reportError(nullptr, loadText(MsgCannotOpen), "a.ulk");
+    reportError(loadText(MsgCannotOpen), "a.ulk");
     ASSERT_EQ(run.services.errorLines().size(), 1u);
     EXPECT_EQ(run.services.errorLines()[0], "Cannot open a.ulk");
     EXPECT_EQ(runState().errorLineCount, 1);
@@ -33,7 +33,7 @@ TEST(ErrorAccounting, ReportAddsCountedErrorLine) {
 TEST(ErrorAccounting, CancelledRunDropsReportsButNotOutOfMemory) {
     TestRun run;
     runState().cancelState = 1;
-    reportError(nullptr, "%s", "dropped");
+    reportError("%s", "dropped");
     EXPECT_TRUE(run.services.lines.empty());
     try {
         outOfMemory();
