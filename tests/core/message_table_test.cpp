@@ -192,7 +192,7 @@ TEST(MessageBlock, LoadsFromFileBesideTheModule) {
     EXPECT_EQ(table.blockText, nullptr);
 }
 
-TEST(LoadText, TranslatesThroughTheTableInARingOfEight) {
+TEST(LoadText, TranslatesThroughTheTable) {
     MessageTable& table = messageTable();
     const std::string image = block(keyOf(kStringTableText, nullptr, "Error") + "=\"Fehler\"\n" +
                                     keyOf(kStringTableText, nullptr, catalogueText(127)) +
@@ -203,13 +203,33 @@ TEST(LoadText, TranslatesThroughTheTableInARingOfEight) {
     EXPECT_STREQ(loadText(MsgClose), "Close");
     EXPECT_STREQ(loadText(122), "");
     EXPECT_STREQ(loadText(MsgSeekError), "");
-    const char* first = loadText(MsgError);
-    for (int i = 0; i < 7; ++i) loadText(MsgClose);
-    EXPECT_STREQ(first, "Fehler");
-    loadText(MsgClose);
-    EXPECT_STREQ(first, "Close");
     releaseMessageTable(table);
     EXPECT_STREQ(loadText(MsgError), "Error");
+}
+
+// Callers use the results of a few lookups together without copying them: a
+// message box takes its text and its caption, a line is formatted from a
+// looked-up format and looked-up words. Two are the most any caller holds
+// today; four leave room for one more of each, and a lookup must overwrite
+// none of the texts looked up just before it.
+TEST(LoadText, TextsLookedUpTogetherStayValid) {
+    constexpr int kTextsHeldTogether = 4;
+    const struct {
+        int number;
+        const char* text;
+    } held[kTextsHeldTogether] = {
+        {MsgErrorsEncountered, catalogueText(MsgErrorsEncountered)},
+        {MsgError, "Error"},
+        {MsgBytes, "bytes"},
+        {MsgClose, "Close"},
+    };
+    for (int start = 0; start < 2 * kTextsHeldTogether; ++start) {
+        // Wherever a run of lookups begins, each of its texts survives the rest.
+        for (int i = 0; i < start; ++i) loadText(MsgAllFiles);
+        const char* texts[kTextsHeldTogether];
+        for (int i = 0; i < kTextsHeldTogether; ++i) texts[i] = loadText(held[i].number);
+        for (int i = 0; i < kTextsHeldTogether; ++i) EXPECT_STREQ(texts[i], held[i].text) << "after " << start;
+    }
 }
 
 // A block placed by other tools is used as printf formats with the English
