@@ -3,26 +3,18 @@
 # prefix that does not exist yet, without a display (the demo then starts an
 # Xvfb of its own and runs the installer silently). Creating the prefix once
 # left a Wine server without a display behind, which the installer joined and
-# could open no dialog on. Exit 77: skipped.
+# could open no dialog on.
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-for f in "$root/build/host/ulk" "$root/build/win64/ulksfx.exe"; do
-    [ -f "$f" ] || { echo "demo_fresh_prefix: missing $f (run make host win64)"; exit 1; }
-done
-command -v Xvfb >/dev/null || { echo "demo_fresh_prefix: skipped, no Xvfb"; exit 77; }
-work=$(mktemp -d /tmp/demo-fresh-prefix.XXXXXX)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
-cleanup() {
-    WINEPREFIX="$work/prefix" "$wineserver" -k 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib/common.sh"
+need_build "$root/build/host/ulk"
+need_build "$root/build/win64/ulksfx.exe"
+need_wine
+need_tool Xvfb
+on_exit 'WINEPREFIX="$work/prefix" "$(wineserver_bin)" -k 2>/dev/null'
 
 env -u DISPLAY WINEPREFIX="$work/prefix" "$root/examples/demo/run" >"$work/demo.log" 2>&1
 code=$?
 if [ $code -ne 0 ] || ! grep -q "the installed tree matches" "$work/demo.log"; then
-    echo "FAIL: the demo with a fresh prefix ended with $code:"
-    tail -5 "$work/demo.log"
-    exit 1
+    fail "the demo with a fresh prefix ended with $code: $(tail -5 "$work/demo.log")"
 fi
-echo "demo_fresh_prefix: the demo passed on its first run with a new prefix"
+finish

@@ -5,22 +5,10 @@
 # commented and multi-volume archives in both numbering schemes, and for the
 # bad inputs (wrong password, missing volume, damaged data).
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-ulk=${ULK:-$root/build/host/ulk}
-ulkexe=${ULK_EXE:-$root/build/win64/ulk.exe}
-winerun="$root/scripts/wine-run"
-work=$(mktemp -d /tmp/ulk-e2e-extract.XXXXXX)
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-[ -x "$ulk" ] || { echo "missing $ulk"; exit 1; }
-if "$ulk" a "$work/probe.ulk" "$root/README.md" 2>&1 | grep -q "not available"; then
-    echo "SKIP: ulk a is not available in this build"
-    exit 0
-fi
-wine_ok=1
-[ -f "$ulkexe" ] || { echo "note: $ulkexe missing, Wine runs skipped"; wine_ok=0; }
+source "$(dirname "$0")/lib/common.sh"
+need_build "$ulk"
+wine_ok=0
+wine_part "ulk.exe runs" "$ulkexe" && wine_ok=1
 
 # The input tree.
 src="$work/src"
@@ -124,8 +112,4 @@ if [ $wine_ok = 1 ]; then
     [ "$wcode" = "$code" ] || fail "missing volume: ulk.exe exit $wcode, ulk exit $code"
 fi
 
-if [ $failures -ne 0 ]; then
-    echo "extract_roundtrip: $failures failure(s)"
-    exit 1
-fi
-echo "extract_roundtrip: all passed"
+finish

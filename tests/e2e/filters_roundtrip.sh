@@ -4,21 +4,13 @@
 # is smaller than the same built with `--filters none`, and both extract byte
 # for byte with `ulk x` on Linux and with `ulk.exe x` under Wine.
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-ulk=${ULK:-$root/build/host/ulk}
-ulkexe=${ULK_EXE:-$root/build/win64/ulk.exe}
-module=${ULK_SFX:-$root/build/win64/ulksfx.exe}
-winerun="$root/scripts/wine-run"
-work=$(mktemp -d /tmp/ulk-e2e-filters.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-[ -x "$ulk" ] || { echo "missing $ulk"; exit 1; }
-wine_ok=1
-[ -f "$ulkexe" ] || { echo "note: $ulkexe missing, Wine runs skipped"; wine_ok=0; }
-sfx=()
-[ -f "$module" ] && sfx=(--sfx "$module")
+source "$(dirname "$0")/lib/common.sh"
+module=${ULK_SFX:-$sfx_module}
+need_build "$ulk"
+need_build "$module"
+wine_ok=0
+wine_part "ulk.exe runs" "$ulkexe" && wine_ok=1
+sfx=(--sfx "$module")
 
 # The input: a few executables from the system, and generated media.
 src="$work/src"
@@ -69,5 +61,4 @@ for mode in auto none; do
     fi
 done
 
-[ $failures = 0 ] && echo "filters round trip: ok"
-exit $((failures > 0))
+finish

@@ -8,14 +8,14 @@
 # about 6 GB of free disk and skips (77) without it. A stored copy, whose
 # packed size passes 4 GB as well, needs 5 GB more and is left out without it.
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/lib/common.sh"
 # The release build when there is one (make test builds it): the sanitizer
 # build takes minutes over 5 GB.
 default_ulk=$root/build/host/ulk
 [ -x "$root/build/release/ulk" ] && default_ulk=$root/build/release/ulk
 ulk=${ULK:-$default_ulk}
-echo "large_file: using $ulk"
-[ -x "$ulk" ] || { echo "large_file: missing $ulk"; exit 1; }
+echo "$test_name: using $ulk"
+need_build "$ulk" "release-ulk"
 
 size=$((5000000000 + 12345))  # not a round number: its low 32 bits are no neighbour of anything
 need=$((size + (1 << 30)))
@@ -26,15 +26,9 @@ for candidate in ${LARGE_FILE_TMP:-} "$root/build" "${TMPDIR:-/tmp}"; do
     [ -d "$candidate" ] && [ -w "$candidate" ] || continue
     [ "$(free_bytes "$candidate")" -ge "$need" ] 2>/dev/null && { parent=$candidate; break; }
 done
-if [ -z "$parent" ]; then
-    echo "large_file: skipped, needs $((need >> 20)) MB free in LARGE_FILE_TMP, $root/build or ${TMPDIR:-/tmp}"
-    exit 77
-fi
-work=$(mktemp -d "$parent/ulk-large.XXXXXX") || exit 1
-trap 'rm -rf "$work"' EXIT
+[ -n "$parent" ] || skip "needs $((need >> 20)) MB free in LARGE_FILE_TMP, $root/build or ${TMPDIR:-/tmp}"
+work_in "$parent"
 cd "$work" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The islands: offset and length. The second starts 1000 bytes before
 # 4 GiB; the last ends the file, so the size is also where data is.
@@ -43,7 +37,7 @@ for island in 0:65536 $(((1 << 32) - 1000)):65536 4500000007:100000 $((size - 40
     head -c "${island#*:}" /dev/urandom |
         dd of=big.bin bs=64K seek="${island%%:*}" oflag=seek_bytes conv=notrunc status=none
 done
-[ "$(stat -c %s big.bin)" = "$size" ] || { echo "large_file: could not make the sparse input"; exit 1; }
+[ "$(stat -c %s big.bin)" = "$size" ] || { fail "could not make the sparse input"; finish; }
 
 # The listing of $1 must hold big.bin alone, with the exact size.
 check_listing() {
@@ -115,8 +109,7 @@ if [ "$(free_bytes "$work")" -ge $((2 * size + (1 << 30))) ]; then
     fi
     rm -f stored.part*.ulk
 else
-    echo "large_file: stored case skipped, needs $(((2 * size + (1 << 30)) >> 20)) MB free"
+    skip_part stored "needs $(((2 * size + (1 << 30)) >> 20)) MB free"
 fi
 
-[ $failures -eq 0 ] || { echo "large_file: $failures failure(s)"; exit 1; }
-echo "large_file: passed"
+finish

@@ -5,14 +5,8 @@
 # and the built modules hold neither search marker in one piece (else the
 # search would stop inside the module's own bytes).
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-ulk=${ULK:-$root/build/host/ulk}
-work=$(mktemp -d /tmp/ulk-e2e-messages.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-[ -x "$ulk" ] || { echo "missing $ulk"; exit 1; }
+source "$(dirname "$0")/lib/common.sh"
+need_build "$ulk"
 
 "$ulk" messages >"$work/template.txt" || fail "ulk messages exits with $?"
 grep -q '^077e53df=""$' "$work/template.txt" || fail "template lacks the Install button of STARTDLG"
@@ -55,10 +49,9 @@ echo "$message" | grep -q 'formats.txt: line 1: the conversions differ' ||
     fail "--messages without --sfx is accepted"
 
 for module in "$root/build/win32/ulksfx.exe" "$root/build/win64/ulksfx.exe"; do
-    [ -f "$module" ] || { echo "note: $module missing, marker check skipped"; continue; }
+    [ -f "$module" ] || { skip_part "markers in $(basename "$(dirname "$module")")" "$module not built"; continue; }
     LC_ALL=C grep -aq '\*\*\*messages\*\*' "$module" && fail "$module holds the message marker"
     LC_ALL=C grep -aqP 'Ulk!\x1a\x07' "$module" && fail "$module holds the archive marker"
 done
 
-[ "$failures" = 0 ] && echo "messages tooling: all passed"
-exit $((failures > 0))
+finish

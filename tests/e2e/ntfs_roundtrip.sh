@@ -9,18 +9,10 @@
 # accepts one; the stream search (FindFirstStreamW) finds nothing, so
 # `ulk.exe a --streams` stores no streams there.
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-ulk=${ULK:-$root/build/host/ulk}
-ulkexe=${ULK_EXE:-$root/build/win64/ulk.exe}
-winerun="$root/scripts/wine-run"
-work=$(mktemp -d /tmp/ulk-e2e-ntfs.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-[ -x "$ulk" ] || { echo "missing $ulk"; exit 1; }
-wine_ok=1
-[ -f "$ulkexe" ] || { echo "note: $ulkexe missing, Wine runs skipped"; wine_ok=0; }
+source "$(dirname "$0")/lib/common.sh"
+need_build "$ulk"
+wine_ok=0
+wine_part "ulk.exe runs" "$ulkexe" && wine_ok=1
 
 cd "$work" || exit 1
 printf 'main data\n' >a.txt
@@ -94,5 +86,4 @@ if [ $wine_ok = 1 ]; then
     code=$(run_wine x wine.ulk -C win2); [ "$code" = 0 ] || fail "ulk.exe x of its own descriptor: exit $code"
 fi
 
-[ $failures = 0 ] && echo "ntfs round trip: ok"
-exit $((failures > 0))
+finish

@@ -5,10 +5,11 @@
 # missing, and the x86_64 installer it makes installs under Wine; make install
 # with DESTDIR puts the same files under the prefix and nothing elsewhere, and
 # make uninstall takes them away. Needs make deb (make test runs it).
+set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
 
 deb=$(ls "$root"/build/zorvex-sfx_*_amd64.deb 2>/dev/null | tail -1)
-[ -n "$deb" ] || { echo "package: skipped, no build/zorvex-sfx_*_amd64.deb (make deb)"; exit 77; }
+[ -n "$deb" ] || need_build "$root/build/zorvex-sfx_*_amd64.deb" deb
 version=$(sed -n 's/.*VERSION \([0-9.]*\) LANGUAGES.*/\1/p' "$root/CMakeLists.txt")
 
 files_of_package() { dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort; }

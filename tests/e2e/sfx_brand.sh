@@ -9,7 +9,7 @@
 set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
 probe_exe=${RESOURCE_PROBE:-$root/build/win64/resource_probe.exe}
-[ -f "$probe_exe" ] || { echo "$test_name: missing $probe_exe (run make win64)"; exit 1; }
+need_build "$probe_exe" win64
 prepare_run
 
 probe() { "$winerun" "$probe_exe" "$(winpath "$1")" 2>>"$work/probe.err" | tr -d '\r'; }
@@ -73,7 +73,7 @@ fi
 
 # Signed after it was built: the signature goes behind the archive, which the
 # installer and ulk must still find and read to its end.
-if begin_case signed start-dialog script; then
+if begin_case signed start-dialog script tool:osslsigncode tool:openssl; then
     rm -rf "$work/dest"
     openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" -days 2 \
         -subj "/CN=Zorvex SFX test" >/dev/null 2>&1 || fail "openssl could not make a certificate"

@@ -14,7 +14,7 @@ payload="$work/payload"
 mkdir -p "$payload"
 printf 'translated payload\n' >"$payload/readme.txt"
 template="$work/template.txt"
-"$ulk" messages >"$template" || { echo "ulk messages failed"; exit 1; }
+"$ulk" messages >"$template" || { fail "ulk messages: exit $?"; finish; }
 german="Selbstentpackendes Archiv"
 
 # The key below the comment lines "# HEAD" and, when given, "# "TEXT"".
@@ -45,7 +45,7 @@ text_key=$(key_of "message 150")
 scale_key=$(key_of "STARTDLG scale: width*height in percent, e.g. 120*110 (empty: unchanged)")
 direction_key=$(key_of "layout: RTL mirrors every dialog for right-to-left languages")
 for key in "$caption_key" "$install_key" "$folder_key" "$text_key" "$scale_key" "$direction_key"; do
-    [[ $key =~ ^[0-9a-f]{8}$ ]] || { echo "template lacks a key ($key)"; exit 1; }
+    [[ $key =~ ^[0-9a-f]{8}$ ]] || { fail "template lacks a key ($key)"; finish; }
 done
 german_entries=("$caption_key=$german" "$install_key=Installieren" "$folder_key=\&Zielordner"
     "$text_key=<ul><li>Klicken Sie auf <b>Installieren</b>.</li><br><br>")

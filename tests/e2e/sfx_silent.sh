@@ -10,16 +10,15 @@ source "$(dirname "$0")/lib/sfx.sh"
 prepare_run
 caption="Silent test"
 
-if begin_case switch-s start-dialog; then
-    build_installer "$work/plain.exe" "$payload" "" &&
-        run_sfx "$work/dest-s" "$work/plain.exe" /s
-    expect_code 0 "/s"
-    same_tree "$payload" "$work/dest-s" "/s"
-    read_only "$work/dest-s/docs/locked.txt" || fail "/s: locked.txt lost its read-only attribute"
-    # The same switch after a quoted program path, in upper case with a minus.
-    run_sfx "$work/dest-S" "$work/plain.exe" -S
-    expect_code 0 "-S"
-    same_tree "$payload" "$work/dest-S" "-S"
+# /s, and the same switch after a quoted program path in upper case with a minus.
+if begin_case switch-s start-dialog && build_installer "$work/plain.exe" "$payload" ""; then
+    for switch in /s -S; do
+        dest="$work/dest-${switch:1}"
+        run_sfx "$dest" "$work/plain.exe" "$switch"
+        expect_code 0 "$switch"
+        same_tree "$payload" "$dest" "$switch"
+        read_only "$dest/docs/locked.txt" || fail "$switch: locked.txt lost its read-only attribute"
+    done
 fi
 
 if begin_case silent-1 start-dialog script; then
@@ -159,7 +158,9 @@ fi
 # take it like the x86_64 one: the installer starts with the module's bytes
 # and tests clean.
 module32="$root/build/win32/ulksfx.exe"
-if [ -f "$module32" ] && begin_case i686-module; then
+if [ ! -f "$module32" ]; then
+    skip_case i686-module "$module32 not built (make win32)"
+elif begin_case i686-module; then
     (cd "$payload" && "$ulk" a "$work/setup32.exe" --sfx "$module32" --solid -- *) >/dev/null 2>&1 ||
         fail "ulk a --sfx refused the i686 module"
     cmp -s -n "$(stat -c %s "$module32")" "$module32" "$work/setup32.exe" || fail "installer does not start with the module"

@@ -55,9 +55,7 @@ if begin_case cut-download; then
 fi
 
 # A code signature appended after the archive is not mistaken for damage.
-if ! command -v osslsigncode >/dev/null || ! command -v openssl >/dev/null; then
-    echo "SKIP: $test_name/signed: osslsigncode or openssl missing"
-elif begin_case signed; then
+if begin_case signed tool:osslsigncode tool:openssl; then
     build_installer "$work/unsigned.exe" "$payload" "" && {
         openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Test signer" \
             -keyout "$work/key.pem" -out "$work/cert.pem" >/dev/null 2>&1

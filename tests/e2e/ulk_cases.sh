@@ -5,14 +5,9 @@
 # pattern starting with "!" must match no line, and "-" means "empty".
 # A few checks after the table look at what a case left on disk.
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-ulk=${ULK:-$root/build/host/ulk}
-[ -x "$ulk" ] || { echo "ulk_cases: missing $ulk"; exit 1; }
-work=$(mktemp -d /tmp/ulk-cases.XXXXXX)
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib/common.sh"
+need_build "$ulk"
 cd "$work" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The input: a script with its executable bit, a read-only file, a folder
 # with its own mode and an old time, and a file that is no archive.
@@ -129,8 +124,4 @@ for tree in out/tree sout/tree; do
 done
 [ -e dout/tree/sub/ro.txt ] && fail "damaged: the broken file was kept"
 
-if [ $failures -ne 0 ]; then
-    echo "ulk_cases: $failures failure(s)"
-    exit 1
-fi
-echo "ulk_cases: all passed"
+finish

@@ -3,15 +3,10 @@
 # script(1)), gone from the screen at the end, absent from piped output and
 # with -q.
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-ulk=${ULK:-$root/build/host/ulk}
-[ -x "$ulk" ] || { echo "ulk_progress: missing $ulk"; exit 1; }
-command -v script >/dev/null || { echo "ulk_progress: script(1) is missing (package bsdutils)"; exit 77; }
-work=$(mktemp -d /tmp/ulk-progress.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib/common.sh"
+need_build "$ulk"
+need_tool script
 cd "$work" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 mkdir -p tree/sub
 head -c 3000000 /dev/urandom >tree/big.bin
@@ -41,8 +36,4 @@ grep -q $'\r' piped.out piped.err && fail "piped: a carriage return in the outpu
 grep -q '^Adding tree/big.bin$' piped.out || fail "piped: no Adding line"
 cmp -s <(grep '^Adding' piped.out) <(grep '^Adding' tty.lines) || fail "piped: other lines than on the terminal"
 
-if [ $failures -ne 0 ]; then
-    echo "ulk_progress: $failures failure(s)"
-    exit 1
-fi
-echo "ulk_progress: all passed"
+finish

@@ -8,15 +8,11 @@
 # the host build), so a byte the writer never set shows as a difference.
 # Without the variable the runs differ, and only in their times.
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-ulk=${ULK:-$root/build/host/ulk}
-module=${ULK_SFX:-$root/build/win64/ulksfx.exe}
-[ -x "$ulk" ] || { echo "ulk_reproducible: missing $ulk"; exit 1; }
-work=$(mktemp -d /tmp/ulk-reproducible.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib/common.sh"
+module=${ULK_SFX:-$sfx_module}
+need_build "$ulk"
+need_build "$module"
 cd "$work" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Stored times are local times: the zone is one of the inputs.
 export TZ=UTC
 epoch=1700000000  # 2023-11-14 22:13:20 UTC
@@ -32,12 +28,8 @@ touch -d '2020-01-02 03:04:05' tree/old.txt
 printf 'Path=App\r\n' >script.txt
 
 variants=("store|-m store" "lz|-m lz --level 5" "ppm|-m ppm" "best-solid|-m best --solid"
-          "volumes|--volume-size 100k" "comment|--comment-file $work/script.txt")
-if [ -f "$module" ]; then
-    variants+=("installer|--sfx $module --comment-file $work/script.txt")
-else
-    echo "note: $module missing, no installer variant"
-fi
+          "volumes|--volume-size 100k" "comment|--comment-file $work/script.txt"
+          "installer|--sfx $module --comment-file $work/script.txt")
 
 # build RUN-FOLDER FILL-BYTE NAME OPTIONS...: the archive of tree, made in RUN-FOLDER.
 build() {
@@ -105,8 +97,4 @@ differing=$(cmp -l free-one/free.ulk free-two/free.ulk | wc -l)
 [ "$differing" -le $((16 * touched)) ] ||
     fail "without SOURCE_DATE_EPOCH: $differing bytes differ, more than the times of $touched entries"
 
-if [ $failures -ne 0 ]; then
-    echo "ulk_reproducible: $failures failure(s)"
-    exit 1
-fi
-echo "ulk_reproducible: all passed"
+finish

@@ -5,16 +5,10 @@
 # right characters on a console, and `ulk.exe a` adds such files so that
 # Linux gets the same names and bytes back.
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-ulk=${ULK:-$root/build/host/ulk}
-ulkexe=${ULK_EXE:-$root/build/win64/ulk.exe}
-winerun="$root/scripts/wine-run"
-[ -x "$ulk" ] || { echo "missing $ulk"; exit 1; }
-[ -f "$ulkexe" ] || { echo "SKIP: $ulkexe missing"; exit 0; }
-work=$(mktemp -d /tmp/ulk-e2e-unicode.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/lib/common.sh"
+need_build "$ulk"
+need_build "$ulkexe"
+need_wine
 
 password='pässwörd-Ω'
 name='Ωmega-日本.txt'
@@ -36,7 +30,9 @@ grep -qF "$name" "$work/x.out" || fail "ulk.exe x: the name is not UTF-8 in a pi
 
 # Listing onto a console (a pseudo-terminal, which Wine shows as a console):
 # the characters arrive whatever the ANSI code page.
-if command -v script >/dev/null; then
+if ! command -v script >/dev/null; then
+    skip_part console "no script(1)"
+else
     LANG=C.UTF-8 script -qec "stty cols 300; cd '$work' && '$winerun' '$ulkexe' l made-on-linux.ulk -p '$password'" /dev/null \
         >"$work/console.out" 2>&1
     grep -qF "$name" "$work/console.out" || fail "ulk.exe l: the name is wrong on a console"
@@ -49,5 +45,4 @@ mkdir -p "$work/back"
 (cd "$work" && "$ulk" x made-on-windows.ulk -p "$password" -C back >/dev/null 2>&1) || fail "ulk x of ulk.exe's archive"
 cmp -s "$work/src/Ωdir/$name" "$work/back/Ωdir/$name" || fail "ulk.exe a: $name not stored under its name"
 
-[ $failures -eq 0 ] && echo "unicode_windows: all passed"
-exit $((failures > 0))
+finish

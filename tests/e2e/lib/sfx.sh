@@ -1,46 +1,23 @@
-# Shared by the installer end-to-end tests: sourced, not run.
+# Shared by the installer end-to-end tests: sourced, not run, after the
+# preamble of every script (lib/common.sh).
 #
-# Each test gets a private work folder, its own Xvfb on a free display, the
-# build's Wine prefix (created once, without the browser engine and .NET, by
-# scripts/wine-run), installers made with `ulk a --sfx`, and the UI driver to
-# read and press the dialogs. The EXIT trap stops the Xvfb and the prefix's
-# wineserver and removes the work folder.
-#
-# Exit code 77 means "skipped" to tests/e2e/run-all.
+# Each test gets its own Xvfb on a free display, the build's Wine prefix
+# (created once, without the browser engine and .NET, by scripts/wine-run),
+# installers made with `ulk a --sfx`, and the UI driver to read and press the
+# dialogs. At exit the installer still running and the prefix's wineserver
+# are stopped as well.
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
-ulk=${ULK:-$root/build/host/ulk}
-sfx_module=${SFX_MODULE:-$root/build/win64/ulksfx.exe}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ui_driver_exe=${UI_DRIVER:-$root/build/win64/ui_driver.exe}
-winerun="$root/scripts/wine-run"
 screens=${E2E_SCREENS:-$root/build/e2e-screens}
-export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
 magick=/usr/bin/convert
-test_name=$(basename "$0" .sh)
 start_caption="Zorvex self-extracting archive"
-
-work=$(mktemp -d "/tmp/sfx-e2e-$test_name.XXXXXX")
-failures=0
-xvfb_pid=""
 sfx_pid=""
+on_exit '[ -n "$sfx_pid" ] && kill "$sfx_pid" 2>/dev/null'
+on_exit '"$(wineserver_bin)" -k 2>/dev/null'
 
-wineserver_bin() { command -v wineserver || echo /usr/lib/wine/wineserver64; }
-
-cleanup() {
-    [ -n "$sfx_pid" ] && kill "$sfx_pid" 2>/dev/null
-    "$(wineserver_bin)" -k 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    chmod -R u+w "$work" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $current_case: $*"; failures=$((failures + 1)); }
 current_case=""
-cases_run=0
-cases_skipped=0
+fail() { echo "FAIL: $current_case: $*"; failures=$((failures + 1)); }
 
 # Features of the installer that other work still has to deliver, listed in
 # tests/e2e/pending with the reason. A case that needs one of them is skipped
@@ -51,61 +28,54 @@ pending_reason() {
     sed -n "s/^$feature[[:space:]]\{1,\}//p" "$root/tests/e2e/pending" 2>/dev/null | head -1
 }
 
-# begin_case NAME [FEATURE...]: true when the case is to run. E2E_CASES
-# (names separated by blanks) runs only the cases named there.
+# skip_case NAME REASON: a case that cannot run here, said and counted.
+skip_case() {
+    cases_run=${cases_run:-0}
+    echo "SKIP: $test_name/$1: ${*:2}"
+    cases_skipped=$((cases_skipped + 1))
+}
+
+# begin_case NAME [NEED...]: true when the case is to run. A NEED is a
+# feature from tests/e2e/pending, or tool:PROGRAM for a program that must be
+# on the PATH. E2E_CASES (names separated by blanks) runs only the cases
+# named there.
 begin_case() {
     current_case=$1
     shift
+    cases_run=${cases_run:-0}
     if [ -n "${E2E_CASES:-}" ] && ! [[ " $E2E_CASES " == *" $current_case "* ]]; then
         return 1
     fi
-    local feature reason
-    for feature in "$@"; do
-        reason=$(pending_reason "$feature")
-        if [ -n "$reason" ]; then
-            echo "SKIP: $test_name/$current_case: waits for $feature: $reason"
-            cases_skipped=$((cases_skipped + 1))
-            return 1
-        fi
+    local need reason
+    for need in "$@"; do
+        case $need in
+            tool:*)
+                command -v "${need#tool:}" >/dev/null && continue
+                reason="no ${need#tool:}"
+                ;;
+            *)
+                reason=$(pending_reason "$need")
+                [ -n "$reason" ] || continue
+                reason="waits for $need: $reason"
+                ;;
+        esac
+        skip_case "$current_case" "$reason"
+        return 1
     done
     echo "case: $test_name/$current_case (at ${SECONDS}s)"
     cases_run=$((cases_run + 1))
     return 0
 }
 
-# Ends the test: 1 on a failure, 77 when every case was skipped.
-finish() {
-    if [ "$failures" -ne 0 ]; then
-        echo "$test_name: $failures failure(s)"
-        exit 1
-    fi
-    if [ "$cases_run" -eq 0 ]; then
-        echo "$test_name: skipped ($cases_skipped case(s) waiting)"
-        exit 77
-    fi
-    echo "$test_name: $cases_run case(s) passed, $cases_skipped skipped"
-    exit 0
-}
-
 require_builds() {
     local f
-    for f in "$ulk" "$sfx_module" "$ui_driver_exe"; do
-        [ -f "$f" ] || { echo "$test_name: missing $f (run make host win64)"; exit 1; }
-    done
+    for f in "$ulk" "$sfx_module" "$ui_driver_exe"; do need_build "$f"; done
+    need_wine
 }
 
-# A private X server on a free display; DISPLAY points at it afterwards.
+# A private X server on a free display, and the Wine session on it.
 start_display() {
-    local fdfile="$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    local i
-    for i in $(seq 100); do
-        [ -s "$fdfile" ] && break
-        sleep 0.1
-    done
-    [ -s "$fdfile" ] || { echo "$test_name: Xvfb did not start"; exit 1; }
-    export DISPLAY=":$(head -1 "$fdfile")"
+    start_xvfb
     # A wineserver left by an earlier test (a console run without a display,
     # or one whose display has gone) would keep its desktop there, and no
     # window could be created: start this test's session afresh.
