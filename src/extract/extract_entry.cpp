@@ -35,11 +35,14 @@ enum class DataUse {
 
 // One file block on its way through the extraction.
 struct FileBlock {
+    FileBlock(Extractor& extractor, ExtractOptions& options, Archive& archive)
+        : extractor(extractor), options(options), archive(archive), header(archive.fileHeader) {}
+
     Extractor& extractor;
     ExtractOptions& options;
     Archive& archive;
     FileHeader& header;
-    EntryNames names = {};
+    EntryNames names;  // filled by the selection
     uint32_t storedAttributes = 0;  // before normalisation: a Unix mode is still there
     bool selected = false;
     bool decodable = false;
@@ -274,7 +277,7 @@ bool extractFileBlock(Extractor& extractor, ExtractOptions& options, Archive& ar
     if (extractor.authenticityFound) return false;
     // Every mask has had its exact match: nothing further can be selected.
     if (extractor.matchedCount >= options.fileMasks.count() && extractor.allExact) return false;
-    FileBlock block{extractor, options, archive, archive.fileHeader};
+    FileBlock block(extractor, options, archive);
     if (!selectFile(block)) {
         archive.skipToNextBlock();  // a label's data, if any, is not a header
         return true;
