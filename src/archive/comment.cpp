@@ -52,33 +52,24 @@ bool unpackServiceData(Archive& archive, GrowArray<uint8_t>* memory, File* file)
     }
     if (header.packedLow == 0 && (header.flags & FileSplitAfter) == 0) return true;
 
-    DataPipe& pipe = archive.pipe;
-    pipe.reset();
+    PipeEntry entry;
+    entry.packedSize = header.packedLow;
+    entry.password = archive.password;
+    entry.file = file;
     if (file == nullptr && memory != nullptr) {
         memory->resize(header.unpackedLow);
-        pipe.setMemoryTarget(memory->data(), header.unpackedLow);
+        entry.memory = memory->data();
+        entry.memorySize = header.unpackedLow;
     }
-    if (header.flags & FileEncrypted) {
-        if (archive.password[0] == 0) return false;
-        pipe.setDecryption(header.unpackVersion, archive.password, (header.flags & FileSalt) ? header.salt : nullptr,
-                           header.unpackVersion >= 36);
-    }
-    pipe.packedLeft = header.packedLow;
-    pipe.showProgress = false;
-    pipe.attachFiles(&archive, file);
-    pipe.nextVolumeNeeded = (header.flags & FileSplitAfter) != 0;
-    pipe.governingHeader = &header;
-    pipe.archiveLength = uint64_t(archive.length());
+    if ((header.flags & FileEncrypted) && archive.password[0] == 0) return false;  // never asked for here
+    entry.showProgress = false;
+    DataPipe& pipe = archive.pipe;
+    pipe.prepareEntry(archive, header, entry);
 
     if (header.method == MethodStored) {
         pipe.copyStored(header.unpackedLow);
     } else {
         UnpackerBridge unpacker(pipe);
-        if (!unpacker.available()) {
-            reportError(loadText(kServiceUnknownMethod));
-            if (memory != nullptr) memory->clear();
-            return false;
-        }
         unpacker.unpackEntry(header.unpackedLow, header.unpackVersion, false);
     }
     if (~pipe.unpackedCrc != header.dataCrc) {

@@ -12,41 +12,30 @@
 #include "core/run_state.h"
 #include "core/user_services.h"
 
-void DataPipe::reset() {
-    packedLeft = 0;
-    showProgress = true;
-    testMode = false;
-    skipUnpackedCrc = false;
-    source = nullptr;
-    destination = nullptr;
-    governingHeader = nullptr;
-    toMemory = false;
-    memoryAddress = nullptr;
-    memoryLeft = 0;
-    decryptionMethod = 0;
-    nextVolumeNeeded = false;
-    volumeMissing = false;
-    archiveLength = 0;
+void DataPipe::prepareEntry(Archive& entrySource, const FileHeader& header, const PipeEntry& entry) {
+    source = &entrySource;
+    governingHeader = &header;
+    destination = entry.file;
+    toMemory = entry.memory != nullptr;
+    memoryAddress = entry.memory;
+    memoryLeft = entry.memorySize;
+    skipUnpackedCrc = !entry.checkCrc;
+    showProgress = entry.showProgress;
+    packedLeft = int64_t(entry.packedSize);
     packedRead = 0;
     unpackedCrc = 0xFFFFFFFFu;
     packedCrc = 0xFFFFFFFFu;
-}
+    nextVolumeNeeded = (header.flags & FileSplitAfter) != 0;
+    volumeMissing = false;
 
-void DataPipe::attachFiles(Archive* newSource, File* newDestination) {
-    if (newSource != nullptr) source = newSource;
-    if (newDestination != nullptr) destination = newDestination;
-}
-
-void DataPipe::setDecryption(unsigned method, const char* password, const uint8_t* salt, bool versionAtLeast36) {
-    bool havePassword = password != nullptr && password[0] != 0;
+    // An encrypted entry without a password passes undecrypted, and its CRC
+    // check fails.
+    const unsigned method = (header.flags & FileEncrypted) ? header.unpackVersion : 0;
+    const bool havePassword = entry.password != nullptr && entry.password[0] != 0;
     decryptionMethod = havePassword ? method : 0;
-    if (method != 0) setupKey(decryptor, havePassword ? password : "", salt, versionAtLeast36, method < 29);
-}
-
-void DataPipe::setMemoryTarget(uint8_t* address, uint32_t size) {
-    toMemory = true;
-    memoryAddress = address;
-    memoryLeft = size;
+    if (method != 0)
+        setupKey(decryptor, havePassword ? entry.password : "", (header.flags & FileSalt) ? header.salt : nullptr,
+                 header.unpackVersion >= 36, method < 29);
 }
 
 int DataPipe::readPacked(uint8_t* buffer, int count) {
@@ -68,10 +57,9 @@ int DataPipe::readPacked(uint8_t* buffer, int count) {
             failed = true;
             break;
         }
-        const FileHeader& governing = governingHeader != nullptr ? *governingHeader : source->fileHeader;
         // Only the bytes actually read are hashed: a cut-off part must not
         // feed stale buffer contents into the CRC.
-        if (governing.flags & FileSplitAfter) packedCrc = crc32Update(packedCrc, position, size_t(got));
+        if (governingHeader->flags & FileSplitAfter) packedCrc = crc32Update(packedCrc, position, size_t(got));
         packedRead += uint64_t(got);
         position += got;
         total += int(got);
@@ -106,7 +94,7 @@ void DataPipe::writeUnpacked(const uint8_t* data, size_t count) {
             memoryAddress += count;
             memoryLeft -= uint32_t(count);
         }
-    } else if (!testMode && destination != nullptr) {
+    } else if (destination != nullptr) {
         destination->write(data, count);
     }
     if (!skipUnpackedCrc) unpackedCrc = crc32Update(unpackedCrc, data, count);

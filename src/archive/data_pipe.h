@@ -16,18 +16,27 @@ class Archive;
 class File;
 struct FileHeader;
 
+// How one entry's data passes the pipe. Without a file and without memory the
+// unpacked bytes go nowhere and only their CRC is kept (testing).
+struct PipeEntry {
+    uint64_t packedSize = 0;         // packed bytes of the part in the current volume
+    const char* password = nullptr;  // used when the header says encrypted; empty: no decryption
+    File* file = nullptr;            // unpacked bytes written here
+    uint8_t* memory = nullptr;       // or copied here in whole pieces while they fit
+    uint32_t memorySize = 0;
+    bool checkCrc = true;            // false: decoded only to keep a solid stream in step
+    bool showProgress = true;
+};
+
 class DataPipe : public UnpackIO {
 public:
-    DataPipe() { reset(); }
-
-    // Every field zero or none, except showProgress and the two CRC registers.
-    void reset();
-    // Sets the source and the destination that are given; nullptr keeps the old one.
-    void attachFiles(Archive* newSource, File* newDestination);
-    // method: the entry's unpack version, 0 for none. Without a password no
-    // decryption is done. salt: 8 bytes or nullptr.
-    void setDecryption(unsigned method, const char* password, const uint8_t* salt, bool versionAtLeast36);
-    void setMemoryTarget(uint8_t* address, uint32_t size);
+    // Readies the pipe for the entry whose header is given (it must stay in
+    // place: a volume switch refreshes it, and its split-after flag governs the
+    // packed CRC): source, target, decryption and whether the entry continues
+    // in the next volume; the counters and both CRC registers start afresh.
+    // archiveLength, the progress total, is the caller's per volume.
+    void prepareEntry(Archive& entrySource, const FileHeader& header, const PipeEntry& entry);
+    void prepareEntry(Archive&, const FileHeader&&, const PipeEntry&) = delete;  // the pipe keeps the header
 
     // Bytes read, 0 at the end of the packed data, -1 on failure. While
     // decrypting, count must be a multiple of 16 (see UnpackIO): the decrypted
@@ -38,22 +47,21 @@ public:
     // Copies a stored entry; unpackedSize < 0 when the size is not known.
     void copyStored(int64_t unpackedSize);
 
-    int64_t packedLeft;
-    bool showProgress;
-    bool testMode;
-    bool skipUnpackedCrc;
-    Archive* source;
-    File* destination;
-    const FileHeader* governingHeader;  // nullptr: the source's current file header
-    bool toMemory;
-    uint8_t* memoryAddress;
-    uint32_t memoryLeft;
+    int64_t packedLeft = 0;
+    bool showProgress = true;
+    bool skipUnpackedCrc = false;
+    Archive* source = nullptr;
+    File* destination = nullptr;
+    const FileHeader* governingHeader = nullptr;  // set with the source
+    bool toMemory = false;
+    uint8_t* memoryAddress = nullptr;
+    uint32_t memoryLeft = 0;
     AesDecryptor decryptor;
-    unsigned decryptionMethod;
-    bool nextVolumeNeeded;
-    bool volumeMissing;
-    uint64_t archiveLength;
-    uint64_t packedRead;
-    uint32_t unpackedCrc;
-    uint32_t packedCrc;
+    unsigned decryptionMethod = 0;
+    bool nextVolumeNeeded = false;
+    bool volumeMissing = false;
+    uint64_t archiveLength = 0;
+    uint64_t packedRead = 0;
+    uint32_t unpackedCrc = 0xFFFFFFFFu;
+    uint32_t packedCrc = 0xFFFFFFFFu;
 };

@@ -1,9 +1,8 @@
 #pragma once
 // The extraction's one handle on the decompressor: an Unpacker bound to a
 // pipe, created once and reused for the entries of a run (its window is what a
-// solid archive carries from one entry to the next). available() is false when
-// this build carries no decompressor; compressed entries then count as having
-// an unknown method.
+// solid archive carries from one entry to the next). The Unpacker's own
+// header stays out of the files that include this one.
 #include <cstdint>
 
 #include "unpack/unpack_io.h"
@@ -15,7 +14,6 @@ public:
     UnpackerBridge(const UnpackerBridge&) = delete;
     UnpackerBridge& operator=(const UnpackerBridge&) = delete;
 
-    bool available() const;
     void unpackEntry(uint64_t expectedSize, int unpackVersion, bool solid);
 
 private:

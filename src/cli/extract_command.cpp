@@ -32,7 +32,7 @@ bool setDestination(ExtractOptions& options, const std::string& folder) {
 
 int runExtract(const ExtractCommandOptions& command) {
     ExtractOptions options;
-    options.command = command.testOnly ? 'T' : 'X';
+    options.mode = command.testOnly ? ExtractMode::Test : ExtractMode::Extract;
     options.fileMasks.addString("*");
     options.archiveNames.addString(command.archive.c_str());
     // "never" is the console's answer, so that each kept file gets its line.

@@ -1,6 +1,10 @@
-// One block of the extraction loop: volumes, authenticity and service blocks,
-// and for a file block its selection, safe output name, password, folder or
-// output file, data, CRC check, times and attributes.
+// One block of the extraction loop. extractEntry sees what the block is:
+// volume ends and end blocks lead into the next volume, authenticity and
+// service blocks are noted or applied, and a file block goes through its
+// selection (the masks, and what becomes of an entry they pass over), the
+// notice and password, the extract decision (folder, output file, test,
+// decode-and-discard to keep a solid stream in step, or skip) and the
+// decoding of its data with the CRC check, times and attributes.
 #include <cstring>
 #include <cwchar>
 
@@ -9,6 +13,7 @@
 #include "core/error_accounting.h"
 #include "core/messages.h"
 #include "core/user_services.h"
+#include "extract/entry_names.h"
 #include "extract/extractor.h"
 #include "extract/output_file.h"
 #include "extract/service_block.h"
@@ -20,80 +25,35 @@
 
 namespace {
 
-struct EntryNames {
-    char working[kNameCapacity];      // shown in messages
-    wchar_t workingW[kNameCapacity];  // empty without a wide name
-    bool useWide = false;
+// What a file block's data is used for.
+enum class DataUse {
+    Skip,     // not read: the position moves on to the next block
+    Write,    // decoded into the output file and checked
+    Test,     // decoded and checked, nothing written
+    Discard,  // decoded only to keep a solid stream in step: not written, not checked
+};
+
+// One file block on its way through the extraction.
+struct FileBlock {
+    FileBlock(Extractor& extractor, ExtractOptions& options, Archive& archive)
+        : extractor(extractor), options(options), archive(archive), header(archive.fileHeader) {}
+
+    Extractor& extractor;
+    ExtractOptions& options;
+    Archive& archive;
+    FileHeader& header;
+    EntryNames names;  // filled by the selection
+    uint32_t storedAttributes = 0;  // before normalisation: a Unix mode is still there
+    bool selected = false;
+    bool decodable = false;
+
+    bool continued() const { return (header.flags & FileSplitBefore) != 0; }
 };
 
 bool followVolume(Archive& archive) {
     if (openNextVolume(archive, nullptr)) return true;
     raiseError(ExitWarning);
     return false;
-}
-
-// The working names of an entry (the narrow name is already in the ANSI code page): the
-// wide name replaces the narrow one when it converts cleanly, and both are
-// stripped of anything that could reach above the destination.
-void buildWorkingNames(const FileHeader& header, EntryNames& names) {
-    std::memcpy(names.working, header.fileName, kNameCapacity);
-    names.workingW[0] = 0;
-    names.useWide = (header.flags & FileUnicodeName) != 0;
-    if (names.useWide) {
-        stripUnsafePrefix(header.fileNameW, names.workingW);
-        char narrow[kNameCapacity];
-        if (toNarrow(names.workingW, narrow, sizeof narrow) && isValidFileName(narrow))
-            std::memcpy(names.working, narrow, kNameCapacity);
-    }
-    char stripped[kNameCapacity];
-    stripUnsafePrefix(names.working, stripped);
-    std::memcpy(names.working, stripped, kNameCapacity);
-    // Messages and the output path both use the system's own separator.
-    toNativeSeparators(names.working);
-    toNativeSeparators(names.workingW);
-}
-
-// The last line of defence: what is left after stripping must name something
-// inside the destination, reached without following links out of it. Both
-// forms are walked: the file is made through the wide name when there is
-// one, and through the narrow name when that fails and the name is repaired.
-bool staysInsideDestination(const ExtractOptions& options, const EntryNames& names) {
-    const bool wide = names.useWide && names.workingW[0] != 0;
-    if (!isSafeArchivedName(names.working)) return false;
-    if (wide && !isSafeArchivedName(names.workingW)) return false;
-    if (options.testMode()) return true;  // nothing is created
-    const char* root = options.destination[0] != 0 ? options.destination : ".";
-    if (!pathStaysInside(root, names.working)) return false;
-    if (!wide) return true;
-    wchar_t rootW[kNameCapacity];
-    if (options.destinationW[0] != 0)
-        wideCopy(rootW, options.destinationW);
-    else if (!toWide(root, rootW, kNameCapacity))
-        return false;
-    return pathStaysInside(rootW, names.workingW);
-}
-
-// The destination names of an entry: the destination joined with the
-// archived name. False when the joined name does not fit its buffer.
-bool buildDestinationNames(Extractor& extractor, const ExtractOptions& options, const EntryNames& names) {
-    size_t prefix = std::strlen(options.destination);
-    if (prefix + std::strlen(names.working) >= kNameCapacity) return false;
-    std::strcpy(extractor.destName, options.destination);
-    std::strcat(extractor.destName, names.working);
-    toNativeSeparators(extractor.destName);
-    extractor.destNameW[0] = 0;
-    if (names.useWide) {
-        wchar_t prefixW[kNameCapacity];
-        if (options.destinationW[0] != 0)
-            wideCopy(prefixW, options.destinationW);
-        else if (!toWide(options.destination, prefixW, kNameCapacity))
-            return false;
-        if (wideLength(prefixW) + wideLength(names.workingW) >= kNameCapacity) return false;
-        wideCopy(extractor.destNameW, prefixW);
-        wideAppend(extractor.destNameW, names.workingW);
-        toNativeSeparators(extractor.destNameW);
-    }
-    return true;
 }
 
 const wchar_t* wideOrNull(const wchar_t* name) { return name[0] != 0 ? name : nullptr; }
@@ -166,191 +126,214 @@ bool openOutput(Extractor& extractor, const ExtractOptions& options, const FileH
     return false;
 }
 
-bool isDecodable(const FileHeader& header, const UnpackerBridge& unpacker) {
-    if (header.method == MethodStored) return true;
-    return (header.unpackVersion == 29 || header.unpackVersion == 36) && unpacker.available();
+bool isDecodable(const FileHeader& header) {
+    return header.method == MethodStored || header.unpackVersion == 29 || header.unpackVersion == 36;
+}
+
+// Entry selection: the masks decide, the working names are made and the
+// archive is set at the entry's data. False for a volume label, which is
+// passed over.
+bool selectFile(FileBlock& block) {
+    FileHeader& header = block.header;
+    oemToAnsi(header.fileName, header.fileName, sizeof header.fileName);
+    bool exact = false;
+    const bool matched = selectEntry(block.options, header, exact) != 0;
+    if (matched && !exact) block.extractor.allExact = false;
+    buildWorkingNames(header, block.names);
+    if (header.isVolumeLabel()) return false;
+    // An entry with a version suffix is taken only when a mask names it exactly.
+    block.selected = matched && (exact || (header.flags & FileVersion) == 0);
+    block.storedAttributes = header.hostAttributes;
+    header.normaliseAttributes();
+    // The end of this volume leads on when this entry continues, read or not.
+    DataPipe& pipe = block.extractor.pipe;
+    pipe.nextVolumeNeeded = (header.flags & FileSplitAfter) != 0;
+    pipe.volumeMissing = false;
+    block.archive.seek(block.archive.nextBlockOffset - int64_t(header.packedSize));
+    return true;
+}
+
+// The entry's line in the output, and the password an encrypted entry needs.
+// False when the run stops there: a cancel, or no password given.
+bool noticeAndPassword(FileBlock& block, bool solidSkip) {
+    const char* name = block.names.working;
+    if (!userServices().showEntryLine(name, solidSkip)) return false;
+    char* password = block.extractor.password;
+    if ((block.header.flags & FileEncrypted) == 0 || password[0] != 0) return true;
+    if (userServices().askPassword(password, name)) return true;
+    password[0] = 0;
+    addErrorLine(nullptr);
+    addErrorLine(loadText(MsgWrongPassword), name);
+    return false;
+}
+
+// Whether the entry's data can go out: a selected entry that starts in this
+// volume, with destination names that stay inside the destination and fit,
+// and a method this program decodes. Refusals are reported here.
+bool canExtract(FileBlock& block, bool solidSkip) {
+    Extractor& extractor = block.extractor;
+    bool extract = !solidSkip && !block.continued();
+    if (extract && !(staysInsideDestination(block.options, block.names) &&
+                     buildDestinationNames(extractor, block.options, block.names))) {
+        // Refused or too long: never created, the run goes on.
+        cannotCreate(block.names.working);
+        extract = false;
+        extractor.destName[0] = 0;
+        extractor.destNameW[0] = 0;
+    }
+    block.decodable = isDecodable(block.header);
+    if (!block.decodable) {
+        reportError(loadText(MsgUnknownMethod), block.names.working);
+        raiseError(ExitWarning);
+        extract = false;
+    }
+    return extract;
+}
+
+// What a file entry's data is used for; the output file is opened here when
+// the data is written (replacing: it is a temporary that replaces destName
+// once complete).
+DataUse chooseDataUse(FileBlock& block, bool extract, File& output, bool& replacing) {
+    if (extract) {
+        if (block.options.testMode()) return DataUse::Test;
+        if (openOutput(block.extractor, block.options, block.header, output, replacing)) return DataUse::Write;
+    }
+    // The solid stream must stay in step, also past a refused name or output.
+    if (block.archive.solid && block.decodable && !block.continued()) return DataUse::Discard;
+    return DataUse::Skip;
+}
+
+bool crcMatches(const FileBlock& block) {
+    if (block.extractor.pipe.unpackedCrc == ~block.header.dataCrc) return true;
+    const bool encrypted = (block.header.flags & FileEncrypted) != 0;
+    reportError(loadText(encrypted ? MsgEncryptedCrcFailed : MsgCrcFailed), block.names.working);
+    raiseError(ExitCrc);
+    return false;
+}
+
+// A written file that passed its check gets its times, its final name and
+// its attributes; only then do the service blocks after it apply.
+void finishOutput(FileBlock& block, File& output, bool replacing) {
+    Extractor& extractor = block.extractor;
+    const ExtractOptions& options = block.options;
+    const FileHeader& header = block.header;
+    output.setTimes(options.setModificationTime ? &header.mtime : nullptr,
+                    options.setCreationTime ? &header.ctime : nullptr,
+                    options.setAccessTime ? &header.atime : nullptr);
+    const wchar_t* nameW = wideOrNull(extractor.destNameW);
+    if (!replacing) {
+        output.close();
+        extractor.lastExtracted = true;
+    } else if (commitReplacement(output, extractor.destName, nameW)) {
+        extractor.lastExtracted = true;
+    } else {
+        cannotCreate(extractor.destName);
+    }
+    if (extractor.lastExtracted) setAttributes(extractor.destName, nameW, header.hostAttributes);
+}
+
+// The entry's data through the pipe, by a stored copy or the Unpacker, and
+// its CRC check. A broken or unfinished output is left open: the File
+// object deletes it when it goes.
+void decodeFile(FileBlock& block, DataUse use, File& output, bool replacing) {
+    Extractor& extractor = block.extractor;
+    Archive& archive = block.archive;
+    const FileHeader& header = block.header;
+    DataPipe& pipe = extractor.pipe;
+    const bool write = use == DataUse::Write;
+    const bool checked = use != DataUse::Discard;
+    if (checked) {
+        if (write && output.isDevice()) writeFailed(extractor.destName);
+        extractor.extractedCount++;
+    }
+    PipeEntry entry;
+    entry.packedSize = header.packedSize;
+    entry.password = extractor.password;
+    entry.file = write ? &output : nullptr;
+    entry.checkCrc = checked;
+    pipe.prepareEntry(archive, header, entry);
+    // The whole size up front, unless the sizes are implausible.
+    if (write && !archive.headerDamaged && header.packedSize * 2048 > header.unpackedSize &&
+        (header.unpackedSize < 100000000 || uint64_t(archive.length()) > header.packedSize))
+        output.setLength(int64_t(header.unpackedSize));
+    if (header.method == MethodStored)
+        pipe.copyStored(int64_t(header.unpackedSize));
+    else
+        extractor.unpacker.unpackEntry(header.unpackedSize, header.unpackVersion, (header.flags & FileSolid) != 0);
+    if (archive.isOpen()) archive.skipToNextBlock();
+    // After a split entry the header is the last part's, whose CRC covers
+    // the whole file.
+    const bool intact = !checked || crcMatches(block);
+    if (write && intact) finishOutput(block, output, replacing);
+    if (checked && block.options.observer != nullptr)
+        block.options.observer->fileDone(header, block.storedAttributes, extractor.destName,
+                                         wideOrNull(extractor.destNameW), intact);
+    // Testing checks the service blocks of every entry that passed.
+    if (use == DataUse::Test && intact) extractor.lastExtracted = true;
+}
+
+bool extractFileBlock(Extractor& extractor, ExtractOptions& options, Archive& archive) {
+    extractor.lastExtracted = false;
+    if (extractor.authenticityFound) return false;
+    // Every mask has had its exact match: nothing further can be selected.
+    if (extractor.matchedCount >= options.fileMasks.count() && extractor.allExact) return false;
+    FileBlock block(extractor, options, archive);
+    if (!selectFile(block)) {
+        archive.skipToNextBlock();  // a label's data, if any, is not a header
+        return true;
+    }
+    bool dataRead = false;
+    // An entry the masks pass over is still decoded in a solid archive.
+    if (block.selected || archive.solid) {
+        const bool solidSkip = !block.selected;
+        if (!noticeAndPassword(block, solidSkip)) return false;
+        const bool extract = canExtract(block, solidSkip);
+        if (block.header.isDirectory()) {
+            // Folders carry no data; their position is the next block.
+            if (extract) extractFolder(extractor, options, block.header, block.storedAttributes);
+            archive.skipToNextBlock();
+            return true;
+        }
+        File output;
+        bool replacing = false;
+        const DataUse use = chooseDataUse(block, extract, output, replacing);
+        if (use != DataUse::Skip) decodeFile(block, use, output, replacing);
+        dataRead = use != DataUse::Skip;
+    }
+    if (block.selected) extractor.matchedCount++;
+    if (extractor.pipe.volumeMissing || !archive.isOpen()) return false;
+    if (!dataRead) archive.skipToNextBlock();
+    return true;
 }
 
 }  // namespace
 
 bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archive, size_t headerSize) {
-    DataPipe& pipe = extractor.pipe;
-
     // The end of a volume leads on only when the last entry continues.
     if (headerSize == 0) {
-        if (!pipe.nextVolumeNeeded) return false;
-        if (!followVolume(archive)) return false;
+        if (!extractor.pipe.nextVolumeNeeded || !followVolume(archive)) return false;
         extractor.authenticityFound = false;
     }
-
-    // What the block is.
     switch (archive.currentBlockType) {
+    case BlockFile:
+        return extractFileBlock(extractor, options, archive);
     case BlockOldAuthenticity:
     case BlockAuthenticity:
         extractor.authenticityFound = true;
-        archive.skipToNextBlock();
-        return true;
+        break;
     case BlockService:
         if (std::strcmp(archive.serviceHeader.fileName, "AV") == 0) extractor.authenticityFound = true;
         if (extractor.lastExtracted)
             applyServiceBlock(options, archive, extractor.destName, wideOrNull(extractor.destNameW));
-        archive.skipToNextBlock();
-        return true;
+        break;
     case BlockEnd:
-        if ((archive.endHeader.flags & EndNextVolume) == 0) return false;
-        if (!followVolume(archive)) return false;
+        if ((archive.endHeader.flags & EndNextVolume) == 0 || !followVolume(archive)) return false;
         extractor.authenticityFound = false;
         archive.seek(archive.blockOffset);  // the loop reads the new volume's first block again
         return true;
-    case BlockFile:
-        break;
     default:
-        archive.skipToNextBlock();
-        return true;
+        break;
     }
-
-    // Selection.
-    FileHeader& header = archive.fileHeader;
-    extractor.lastExtracted = false;
-    if (extractor.authenticityFound) return false;
-    if (extractor.matchedCount >= options.fileMasks.count() && extractor.allExact) return false;
-    EntryNames names;
-    oemToAnsi(header.fileName, header.fileName, sizeof header.fileName);
-    bool exact = false;
-    bool selected = selectEntry(options, header, exact) != 0;
-    if (selected && !exact) extractor.allExact = false;
-    buildWorkingNames(header, names);
-    if (header.isVolumeLabel()) {
-        archive.skipToNextBlock();  // a label's data, if any, is not a header
-        return true;
-    }
-    if ((header.flags & FileVersion) && !exact) selected = false;
-    const uint32_t storedAttributes = header.hostAttributes;
-    header.normaliseAttributes();
-    pipe.nextVolumeNeeded = (header.flags & FileSplitAfter) != 0;
-    pipe.volumeMissing = false;
-    archive.seek(archive.nextBlockOffset - int64_t(header.packedSize));
-
-    bool solidSkip = false;
-    bool extract = false;
-    if (!selected) {
-        if (!archive.solid) goto endOfBlock;
-        solidSkip = true;
-    }
-
-    // Notice and password.
-    if (!userServices().showEntryLine(names.working, solidSkip)) return false;
-    if ((header.flags & FileEncrypted) && extractor.password[0] == 0) {
-        if (!userServices().askPassword(extractor.password, names.working)) {
-            extractor.password[0] = 0;
-            addErrorLine(nullptr);
-            addErrorLine(loadText(MsgWrongPassword), names.working);
-            return false;
-        }
-    }
-
-    // Names and the extract decision.
-    {
-        bool testMode = options.testMode();
-        extract = !solidSkip && (header.flags & FileSplitBefore) == 0;
-        bool nameUsable = true;
-        if (extract) {
-            nameUsable = staysInsideDestination(options, names) && buildDestinationNames(extractor, options, names);
-            if (!nameUsable) {
-                // Refused or too long: never created, the run goes on.
-                cannotCreate(names.working);
-                extract = false;
-                extractor.destName[0] = 0;
-                extractor.destNameW[0] = 0;
-            }
-        }
-        bool decodable = isDecodable(header, extractor.unpacker);
-        if (!decodable) {
-            reportError(loadText(MsgUnknownMethod), names.working);
-            raiseError(ExitWarning);
-            extract = false;
-        }
-        File output;
-        bool replacing = false;  // output is a temporary that replaces destName when complete
-
-        if (header.isDirectory()) {
-            // Folders carry no data; their position is the next block.
-            if (extract) extractFolder(extractor, options, header, storedAttributes);
-            archive.skipToNextBlock();
-            return true;
-        }
-
-        // A file.
-        if (extract && !testMode && !openOutput(extractor, options, header, output, replacing)) extract = false;
-        if (!extract && archive.solid && decodable && (header.flags & FileSplitBefore) == 0) {
-            // The solid stream must stay in step, also past a refused name:
-            // decode and discard.
-            solidSkip = testMode = extract = true;
-        }
-        if (extract) {
-            if (!solidSkip) {
-                if (!testMode && output.isDevice()) writeFailed(extractor.destName);
-                extractor.extractedCount++;
-            }
-            pipe.packedRead = 0;
-            pipe.unpackedCrc = 0xFFFFFFFFu;
-            pipe.packedCrc = 0xFFFFFFFFu;
-            bool encrypted = (header.flags & FileEncrypted) != 0;
-            pipe.setDecryption(encrypted ? header.unpackVersion : 0, extractor.password,
-                               (header.flags & FileSalt) ? header.salt : nullptr, header.unpackVersion >= 36);
-            pipe.packedLeft = int64_t(header.packedSize);
-            pipe.destination = nullptr;
-            pipe.attachFiles(&archive, testMode ? nullptr : &output);
-            pipe.governingHeader = nullptr;
-            pipe.testMode = testMode;
-            pipe.skipUnpackedCrc = solidSkip;
-            if (!testMode && !archive.headerDamaged && header.packedSize * 2048 > header.unpackedSize &&
-                (header.unpackedSize < 100000000 || uint64_t(archive.length()) > header.packedSize))
-                output.setLength(int64_t(header.unpackedSize));
-            if ((header.flags & FileSplitBefore) == 0) {
-                if (header.method == MethodStored) {
-                    pipe.copyStored(int64_t(header.unpackedSize));
-                } else {
-                    extractor.unpacker.unpackEntry(header.unpackedSize, header.unpackVersion,
-                                                   (header.flags & FileSolid) != 0);
-                }
-            }
-            if (archive.isOpen()) archive.skipToNextBlock();
-            // After a split entry the header is the last part's, whose CRC
-            // covers the whole file.
-            bool broken = false;
-            if (!solidSkip && pipe.unpackedCrc != ~header.dataCrc) {
-                reportError(loadText(encrypted ? MsgEncryptedCrcFailed : MsgCrcFailed), names.working);
-                broken = true;
-                raiseError(ExitCrc);
-            }
-            if (!testMode && !broken) {
-                output.setTimes(options.setModificationTime ? &header.mtime : nullptr,
-                                options.setCreationTime ? &header.ctime : nullptr,
-                                options.setAccessTime ? &header.atime : nullptr);
-                const wchar_t* nameW = wideOrNull(extractor.destNameW);
-                if (!replacing) {
-                    output.close();
-                    extractor.lastExtracted = true;
-                } else if (commitReplacement(output, extractor.destName, nameW)) {
-                    extractor.lastExtracted = true;
-                } else {
-                    cannotCreate(extractor.destName);
-                }
-                if (extractor.lastExtracted) setAttributes(extractor.destName, nameW, header.hostAttributes);
-            }
-            if (!solidSkip && options.observer != nullptr)
-                options.observer->fileDone(header, storedAttributes, extractor.destName,
-                                           wideOrNull(extractor.destNameW), !broken);
-            // Testing checks the service blocks of every entry that passed.
-            if (options.testMode() && !solidSkip && !broken) extractor.lastExtracted = true;
-        }
-        // A broken or unfinished output is still open here and goes with the object.
-    }
-
-endOfBlock:
-    if (selected) extractor.matchedCount++;
-    if (pipe.volumeMissing || !archive.isOpen()) return false;
-    if (!extract) archive.skipToNextBlock();
+    archive.skipToNextBlock();
     return true;
 }

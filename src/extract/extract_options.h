@@ -38,11 +38,15 @@ enum OverwriteMode : int {
     OverwriteNever = 2,   // kept; the entry is skipped without a message
 };
 
+// What a run does with the entries it selects.
+enum class ExtractMode {
+    Extract,  // write them, keeping the stored folder paths
+    Test,     // decompress and check them, write nothing
+};
+
 struct ExtractOptions {
-    char command = 'X';  // 'X' extract with paths; 'T' test: decompress and check, write nothing
-    StringList fileMasks;
-    StringList excludeMasks;
-    StringList includeMasks;
+    ExtractMode mode = ExtractMode::Extract;
+    StringList fileMasks;  // an entry is selected when it matches one of these
     StringList archiveNames;
     char password[kPasswordCapacity] = {};
     int overwriteMode = OverwriteAsk;
@@ -54,8 +58,6 @@ struct ExtractOptions {
     // Put before every entry name; ends with a separator when not empty.
     char destination[kNameCapacity] = {};
     wchar_t destinationW[kNameCapacity] = {};
-    int versionMode = 0;
-    bool keepDamaged = false;
 
-    bool testMode() const { return command == 'T'; }
+    bool testMode() const { return mode == ExtractMode::Test; }
 };

@@ -19,7 +19,6 @@ Extractor::~Extractor() { secureWipe(password, sizeof password); }
 
 void runExtraction(const char* archiveName, const wchar_t* archiveNameW) {
     ExtractOptions options;
-    options.command = 'X';
     options.fileMasks.addString("*");
     options.archiveNames.addString(archiveName, archiveNameW);
     options.restoreSecurity = true;
@@ -55,7 +54,7 @@ void extractAll(Extractor& extractor, ExtractOptions& options) {
     if (extractor.extractedCount == 0) raiseError(ExitWarning);
 }
 
-int extractArchive(Extractor& extractor, ExtractOptions& options) {
+void extractArchive(Extractor& extractor, ExtractOptions& options) {
     // The archive shares the run's password buffer, so a password typed for
     // encrypted headers also opens the entries.
     if (options.password[0] != 0) std::memcpy(extractor.password, options.password, sizeof extractor.password);
@@ -67,7 +66,7 @@ int extractArchive(Extractor& extractor, ExtractOptions& options) {
     if (!opened) {
         if (observer != nullptr) observer->cannotOpen(extractor.archiveName, lastSystemError());
         raiseError(ExitOpen);
-        return 0;
+        return;
     }
     if (!archive.identifyArchive(false)) {
         // The module stays quiet when its own file holds no archive.
@@ -75,9 +74,9 @@ int extractArchive(Extractor& extractor, ExtractOptions& options) {
             observer->notAnArchive(extractor.archiveName);
         else if (hasExtension(extractor.archiveName, "ulk"))
             raiseError(ExitWarning);
-        return 0;
+        return;
     }
-    if (!archive.isOpen()) return 0;
+    if (!archive.isOpen()) return;
     if (observer != nullptr) observer->archiveOpened();
 
     DataPipe& pipe = extractor.pipe;
@@ -91,27 +90,11 @@ int extractArchive(Extractor& extractor, ExtractOptions& options) {
         size_t size = archive.readBlockHeader();
         if (!extractEntry(extractor, options, archive, size)) break;
     }
-    return 0;
 }
-
-namespace {
-
-bool matchesAny(StringList& masks, const char* name) {
-    masks.rewind();
-    const char* mask = nullptr;
-    const wchar_t* maskW = nullptr;
-    while (masks.nextString(mask, maskW))
-        if (maskMatchesName(stripUnsafePrefix(mask), stripUnsafePrefix(name))) return true;
-    return false;
-}
-
-}  // namespace
 
 int selectEntry(ExtractOptions& options, const FileHeader& header, bool& exact) {
     exact = false;
     if (std::strlen(header.fileName) >= kNameCapacity || wideLength(header.fileNameW) >= kNameCapacity) return 0;
-    if (matchesAny(options.excludeMasks, header.fileName)) return 0;
-    if (options.includeMasks.count() != 0 && !matchesAny(options.includeMasks, header.fileName)) return 0;
     options.fileMasks.rewind();
     const char* mask = nullptr;
     const wchar_t* maskW = nullptr;

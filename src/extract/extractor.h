@@ -40,7 +40,7 @@ void runExtraction(const char* archiveName, const wchar_t* archiveNameW = nullpt
 void runExtractionWith(ExtractOptions& options);
 
 void extractAll(Extractor& extractor, ExtractOptions& options);
-int extractArchive(Extractor& extractor, ExtractOptions& options);
+void extractArchive(Extractor& extractor, ExtractOptions& options);
 bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archive, size_t headerSize);
 // 1-based number of the selecting mask, or 0; exact when that mask equals the name.
 int selectEntry(ExtractOptions& options, const FileHeader& header, bool& exact);

@@ -2,7 +2,9 @@
 // against damaged and hostile headers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "archive/archive.h"
 #include "archive/archive_files.h"
@@ -223,62 +225,63 @@ TEST(HeaderReader, DamagedHeaders) {
     }
 }
 
+// The main header (broken, tolerated broken, with the older comment, an
+// unknown encryption version), a file too short for the marker and a first
+// block of unknown size: one archive a row, opened as the module opens it (or
+// tolerating a broken main header), with its messages, its code and what can
+// be read after it.
 TEST(HeaderReader, MainHeaderCases) {
-    {  // a broken main header: two messages, not an archive, no code
+    Bytes brokenMain = mainHeader();
+    brokenMain[0] ^= 1;
+    const Bytes stored = fileBlock({'f'}, 0);
+    Bytes body(stored.begin() + 7, stored.end());
+    std::fill(body.begin() + 4, body.begin() + 8, 0xFF);  // unpackedLow 0xFFFFFFFF without the large flag
+    const Bytes unknownSize = makeHeader(0x74, 0, body);
+    const std::vector<std::string> notAnArchive = {"The archive is either in unknown format or damaged"};
+    struct Case {
+        const char* label;
+        Bytes file;
+        bool enableBroken;  // opened and identified tolerating a broken main header
+        bool opens;
+        std::vector<std::string> messages;
+        int code;
+        std::function<void(Archive&)> then;  // more checks on an archive that opened
+    };
+    const Case cases[] = {
+        {"broken main header", kMarker + brokenMain + endHeader(), false, false,
+         {"The archive header is corrupt", notAnArchive[0]}, 0, {}},
+        {"broken main header tolerated", kMarker + brokenMain + endHeader(), true, true,
+         {"The archive header is corrupt"}, 0, {}},
+        {"old comment inside the main header", kMarker + makeHeader(0x73, 0x0002, {0, 0, 0, 0, 0, 0}, 40) +
+             Bytes(27, 0xEE) + endHeader(), false, true, {}, 0,
+         [](Archive& archive) {
+             // 13 bytes checked, the next block at marker + 7 + 40
+             EXPECT_TRUE(archive.hasComment);
+             EXPECT_EQ(archive.tell(), 7 + 40);
+             ASSERT_NE(archive.readBlockHeader(), 0u);
+             EXPECT_EQ(archive.currentBlockType, BlockEnd);
+         }},
+        {"encryption version above 36", kMarker + makeHeader(0x73, 0x0200, {0, 0, 0, 0, 0, 0, 37}) + endHeader(),
+         false, false, notAnArchive, 1, {}},
+        {"shorter than the marker", Bytes{0x55, 0x6C}, false, false, notAnArchive, 0, {}},
+        {"unpacked size unknown", kMarker + mainHeader() + unknownSize + endHeader(), false, true, {}, 0,
+         [](Archive& archive) {
+             ASSERT_NE(archive.readBlockHeader(), 0u);
+             EXPECT_EQ(archive.fileHeader.unpackedSize, 0x7FFFFFFF00000000ull);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         TestRun run;
-        Bytes main = mainHeader();
-        main[0] ^= 1;
-        TempArchive file(kMarker + main + endHeader());
+        TempArchive file(c.file);
         Archive archive;
-        EXPECT_FALSE(archive.openArchive(file.name(), nullptr));
-        EXPECT_EQ(run.services.errorLines(),
-                  (std::vector<std::string>{"The archive header is corrupt", "The archive is either in unknown format or damaged"}));
-        EXPECT_EQ(exitCode(), 0);
-        EXPECT_FALSE(archive.isOpen());
-    }
-    {  // tolerated with enableBroken
-        TestRun run;
-        Bytes main = mainHeader();
-        main[0] ^= 1;
-        TempArchive file(kMarker + main + endHeader());
-        Archive archive;
-        ASSERT_TRUE(archive.open(file.name(), nullptr));
-        EXPECT_TRUE(archive.identifyArchive(true));
-    }
-    {  // old comment inside the main header: 13 bytes checked, next block at marker + 7 + 40
-        TestRun run;
-        Bytes full = makeHeader(0x73, 0x0002, {0, 0, 0, 0, 0, 0}, 40) + Bytes(27, 0xEE);
-        TempArchive file(kMarker + full + endHeader());
-        Archive archive;
-        ASSERT_TRUE(archive.openArchive(file.name(), nullptr));
-        EXPECT_TRUE(archive.hasComment);
-        EXPECT_EQ(archive.tell(), 7 + 40);
-        ASSERT_NE(archive.readBlockHeader(), 0u);
-        EXPECT_EQ(archive.currentBlockType, BlockEnd);
-    }
-    {  // an encryption version above 36: not an archive, code 1
-        TestRun run;
-        TempArchive file(kMarker + makeHeader(0x73, 0x0200, {0, 0, 0, 0, 0, 0, 37}) + endHeader());
-        Archive archive;
-        EXPECT_FALSE(archive.openArchive(file.name(), nullptr));
-        EXPECT_EQ(exitCode(), 1);
-    }
-    {  // a file shorter than the marker
-        TestRun run;
-        TempArchive file(Bytes{0x55, 0x6C});
-        Archive archive;
-        EXPECT_FALSE(archive.openArchive(file.name(), nullptr));
-    }
-    {  // unpackedLow 0xFFFFFFFF without the large flag: size unknown
-        TestRun run;
-        Bytes block = fileBlock({'f'}, 0);
-        Bytes body(block.begin() + 7, block.end());
-        body[4] = body[5] = body[6] = body[7] = 0xFF;
-        TempArchive file(kMarker + mainHeader() + makeHeader(0x74, 0, body) + endHeader());
-        Archive archive;
-        ASSERT_TRUE(archive.openArchive(file.name(), nullptr));
-        ASSERT_NE(archive.readBlockHeader(), 0u);
-        EXPECT_EQ(archive.fileHeader.unpackedSize, 0x7FFFFFFF00000000ull);
+        const bool opened = c.enableBroken ? archive.open(file.name(), nullptr) && archive.identifyArchive(true)
+                                           : archive.openArchive(file.name(), nullptr);
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_EQ(archive.isOpen(), c.opens);
+        EXPECT_EQ(run.services.errorLines(), c.messages);
+        EXPECT_EQ(exitCode(), c.code);
+        if (opened && c.then) c.then(archive);
     }
 }
 

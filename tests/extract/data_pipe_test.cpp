@@ -32,11 +32,15 @@ struct RawSource {
 TEST(DataPipe, PackedReadsStopAtThePackedSizeAndHashSplitParts) {
     TestRun run;
     RawSource source("0123456789abcdefXYZ");
+    FileHeader header;
+    header.flags = FileSplitAfter;
     DataPipe pipe;
-    pipe.attachFiles(&source.archive, nullptr);
-    pipe.packedLeft = 16;
+    PipeEntry entry;
+    entry.packedSize = 16;
+    pipe.prepareEntry(source.archive, header, entry);
+    EXPECT_TRUE(pipe.nextVolumeNeeded);
+    pipe.nextVolumeNeeded = false;  // no next volume here: the part ends the entry
     pipe.archiveLength = 19;
-    source.archive.fileHeader.flags = FileSplitAfter;
     uint8_t buffer[64];
     EXPECT_EQ(pipe.readPacked(buffer, 10), 10);
     EXPECT_EQ(pipe.readPacked(buffer + 10, 64 - 10), 6);  // never past the entry's data
@@ -45,6 +49,14 @@ TEST(DataPipe, PackedReadsStopAtThePackedSizeAndHashSplitParts) {
     EXPECT_EQ(pipe.packedRead, 16u);
     EXPECT_EQ(run.services.lastTotal, 19u);
     EXPECT_EQ(run.services.lastDone, 16u);
+
+    // The next entry starts its counters and CRCs afresh.
+    entry.packedSize = 3;
+    pipe.prepareEntry(source.archive, header, entry);
+    pipe.nextVolumeNeeded = false;
+    EXPECT_EQ(pipe.readPacked(buffer, 64), 3);
+    EXPECT_EQ(~pipe.packedCrc, crc32Of("XYZ", 3));
+    EXPECT_EQ(pipe.packedRead, 3u);
 
     source.archive.close();
     pipe.packedLeft = 3;
@@ -62,10 +74,15 @@ TEST(DataPipe, DecryptsInWholeBlocks) {
     encryptor.encryptInPlace(reinterpret_cast<uint8_t*>(cipher.data()), int64_t(cipher.size()));
 
     RawSource source(cipher);
+    FileHeader header;
+    header.flags = FileEncrypted | FileSalt;
+    header.unpackVersion = 29;
+    std::memcpy(header.salt, salt, sizeof salt);
     DataPipe pipe;
-    pipe.attachFiles(&source.archive, nullptr);
-    pipe.packedLeft = 48;
-    pipe.setDecryption(29, "pw", salt, false);
+    PipeEntry entry;
+    entry.packedSize = 48;
+    entry.password = "pw";
+    pipe.prepareEntry(source.archive, header, entry);
     // Whole blocks come out decrypted. A count that is not a multiple of 16
     // would have the decryption reach past it, so it is refused untouched.
     uint8_t buffer[64] = {};
@@ -79,32 +96,46 @@ TEST(DataPipe, DecryptsInWholeBlocks) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 16), plain.substr(32, 16));
     EXPECT_EQ(pipe.decryptionMethod, 29u);
 
-    DataPipe noPassword;
-    noPassword.setDecryption(29, "", salt, false);
-    EXPECT_EQ(noPassword.decryptionMethod, 0u);
+    // Without a password, or for an entry that is not encrypted, nothing is decrypted.
+    entry.password = "";
+    pipe.prepareEntry(source.archive, header, entry);
+    EXPECT_EQ(pipe.decryptionMethod, 0u);
+    entry.password = "pw";
+    header.flags = 0;
+    pipe.prepareEntry(source.archive, header, entry);
+    EXPECT_EQ(pipe.decryptionMethod, 0u);
 }
 
 TEST(DataPipe, UnpackedTargets) {
     TestRun run;
+    RawSource source("");
+    FileHeader header;
+    const auto write = [](DataPipe& pipe, const char* text) {
+        pipe.writeUnpacked(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+    };
     std::vector<uint8_t> memory(10, 0);
     DataPipe pipe;
-    pipe.setMemoryTarget(memory.data(), 10);
-    pipe.writeUnpacked(reinterpret_cast<const uint8_t*>("abcdef"), 6);
-    pipe.writeUnpacked(reinterpret_cast<const uint8_t*>("ghijkl"), 6);  // does not fit whole: dropped
-    pipe.writeUnpacked(reinterpret_cast<const uint8_t*>("mnop"), 4);
+    PipeEntry toMemory;
+    toMemory.memory = memory.data();
+    toMemory.memorySize = 10;
+    pipe.prepareEntry(source.archive, header, toMemory);
+    write(pipe, "abcdef");
+    write(pipe, "ghijkl");  // does not fit whole: dropped
+    write(pipe, "mnop");
     EXPECT_EQ(std::string(memory.begin(), memory.end()), "abcdefmnop");
     EXPECT_EQ(~pipe.unpackedCrc, crc32Of("abcdefghijklmnop", 16));  // the CRC sees every byte
 
-    TempDir temp;
-    File output;
-    ASSERT_TRUE(output.create((temp / "out.bin").c_str(), nullptr));
-    DataPipe testing;
-    testing.attachFiles(nullptr, &output);
-    testing.testMode = true;
-    testing.writeUnpacked(reinterpret_cast<const uint8_t*>("xyz"), 3);
-    EXPECT_EQ(output.length(), 0);
-    EXPECT_EQ(~testing.unpackedCrc, crc32Of("xyz", 3));
-    output.close();
+    // Testing: no target, the CRC only. A solid entry decoded to keep the
+    // stream in step: not even that.
+    pipe.prepareEntry(source.archive, header, PipeEntry{});
+    write(pipe, "xyz");
+    EXPECT_EQ(std::string(memory.begin(), memory.end()), "abcdefmnop");
+    EXPECT_EQ(~pipe.unpackedCrc, crc32Of("xyz", 3));
+    PipeEntry skipped;
+    skipped.checkCrc = false;
+    pipe.prepareEntry(source.archive, header, skipped);
+    write(pipe, "xyz");
+    EXPECT_EQ(pipe.unpackedCrc, 0xFFFFFFFFu);
 }
 
 TEST(DataPipe, StoredCopyWritesTheUnpackedSizeAndReadsEverything) {
@@ -114,8 +145,11 @@ TEST(DataPipe, StoredCopyWritesTheUnpackedSizeAndReadsEverything) {
     File output;
     ASSERT_TRUE(output.create((temp / "stored.bin").c_str(), nullptr));
     DataPipe pipe;
-    pipe.attachFiles(&source.archive, &output);
-    pipe.packedLeft = 100;
+    PipeEntry entry;
+    entry.packedSize = 100;
+    entry.file = &output;
+    FileHeader header;
+    pipe.prepareEntry(source.archive, header, entry);
     pipe.copyStored(40);
     EXPECT_EQ(pipe.packedRead, 100u);
     EXPECT_EQ(output.length(), 40);
@@ -125,8 +159,7 @@ TEST(DataPipe, StoredCopyWritesTheUnpackedSizeAndReadsEverything) {
 
 TEST(DataPipe, CancelEndsTheRunAtTheNextCheck) {
     TestRun run;
-    DataPipe pipe;
-    pipe.testMode = true;
+    DataPipe pipe;  // no target: writes only feed the CRC
     static uint32_t now = 5000;
     systemHooks().tickCountMs = [] { return now; };
     resetAbortCheckClock();
@@ -152,8 +185,12 @@ TEST(DataPipe, AFailedWriteEndsTheRunAndRemovesTheRunsOpenOutputs) {
     File full;
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no always-full device on this system";
     ASSERT_TRUE(full.open("/dev/full", nullptr, true));
+    RawSource source("");
     DataPipe pipe;
-    pipe.attachFiles(nullptr, &full);
+    PipeEntry entry;
+    entry.file = &full;
+    FileHeader header;
+    pipe.prepareEntry(source.archive, header, entry);
     try {
         pipe.writeUnpacked(reinterpret_cast<const uint8_t*>("xyz"), 3);
         FAIL() << "the write error was not fatal";

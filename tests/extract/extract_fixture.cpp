@@ -66,7 +66,7 @@ RunResult runExtract(const std::string& archive, const RunSetup& setup) {
     run.services.overwriteAnswers = setup.overwriteAnswers;
     run.services.volumes = setup.volumeAnswers;
     ExtractOptions options;
-    options.command = setup.command;
+    options.mode = setup.mode;
     options.fileMasks.addString("*");
     options.archiveNames.addString(archive.c_str());
     options.overwriteMode = setup.overwriteMode;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/extract_options.h"
 #include "pack/archive_writer.h"
 #include "support/recording_services.h"
 #include "support/temp_dir.h"
@@ -38,7 +39,7 @@ struct RunResult {
 struct RunSetup {
     std::string destination;  // with trailing separator, or empty
     std::string password;
-    char command = 'X';
+    ExtractMode mode = ExtractMode::Extract;
     int overwriteMode = 0;
     std::vector<std::string> passwordAnswers;
     std::vector<char> overwriteAnswers;

@@ -233,7 +233,7 @@ TEST_F(Extraction, DamagedAndTruncatedData) {
     // The test command reports the same and writes nothing.
     fs::remove_all(temp.path / "out");
     RunSetup test = intoOut();
-    test.command = 'T';
+    test.mode = ExtractMode::Test;
     RunResult tested = runExtract(archive, test);
     EXPECT_EQ(tested.exitCode, 3);
     EXPECT_EQ(tested.errors, damaged.errors);

@@ -142,13 +142,13 @@ protected:
         setNtfsAccess(nullptr);
         resetServiceBlockState();
     }
-    RunResult extract(const std::string& archive, char command = 'X', bool restoreSecurity = true,
-                      const std::string& password = "") {
+    RunResult extract(const std::string& archive, ExtractMode mode = ExtractMode::Extract,
+                      bool restoreSecurity = true, const std::string& password = "") {
         // Every extraction starts from an empty destination.
-        if (command == 'X') fs::remove_all(temp.path / "out");
+        if (mode == ExtractMode::Extract) fs::remove_all(temp.path / "out");
         RunSetup setup;
         setup.destination = out();
-        setup.command = command;
+        setup.mode = mode;
         setup.restoreSecurity = restoreSecurity;
         setup.password = password;
         return runExtract(archive, setup);
@@ -238,7 +238,7 @@ TEST_F(NtfsBlocks, SecurityTakesThePrivilegesItCanGet) {
 TEST_F(NtfsBlocks, SecurityIsAppliedOnlyWhenAskedForAndWellFormed) {
     std::string archive = writeItems(temp / "s.ulk", {{"a.txt", "a", withSecurity()}});
     // Not asked for: the block is passed over, data unread.
-    EXPECT_EQ(extract(archive, 'X', false).exitCode, 0);
+    EXPECT_EQ(extract(archive, ExtractMode::Extract, false).exitCode, 0);
     EXPECT_TRUE(ntfs.security.empty());
     EXPECT_TRUE(ntfs.privileges.empty());
 
@@ -288,8 +288,8 @@ TEST_F(NtfsBlocks, HostileStreamNamesAreRefused) {
                                     u":CON", u":.", u"evil"};
     for (const std::u16string& name : names) {
         std::string archive = writeItems(temp / "h.ulk", {{"a.txt", "main", {}, {rawStream(name, "payload")}}});
-        for (char command : {'X', 'T'}) {
-            RunResult result = extract(archive, command);
+        for (ExtractMode mode : {ExtractMode::Extract, ExtractMode::Test}) {
+            RunResult result = extract(archive, mode);
             std::string shown(name.begin(), name.end());
             EXPECT_EQ(result.exitCode, 9) << shown;
             ASSERT_EQ(result.errors.size(), 1u) << shown;
@@ -308,9 +308,9 @@ TEST_F(NtfsBlocks, DamagedOrOversizedStreamsAreNotKept) {
     damaged.dataCrcOverride = 1;
     WriterEntry tooLong = rawStream(u":" + std::u16string(1100, u'n'), "x");
     std::string archive = writeItems(temp / "d.ulk", {{"a.txt", "main", {}, {damaged}}, {"b.txt", "b", {}, {tooLong}}});
-    for (char command : {'X', 'T'}) {
-        RunResult result = extract(archive, command);
-        EXPECT_EQ(result.exitCode, 3) << command;
+    for (ExtractMode mode : {ExtractMode::Extract, ExtractMode::Test}) {
+        RunResult result = extract(archive, mode);
+        EXPECT_EQ(result.exitCode, 3) << int(mode);
     }
     // The damaged stream was created and then removed; the file itself stays.
     EXPECT_EQ(unify(ntfs.streams), std::vector<std::string>{unify(out() + "a.txt:alt")});
@@ -323,7 +323,7 @@ TEST_F(NtfsBlocks, TestingChecksWithoutApplying) {
     Item item{"a.txt", "a", withStream(u"alt", "stream")};
     item.extras.security = sampleDescriptor();
     std::string archive = writeItems(temp / "t.ulk", {item, {"dir/b.txt", "b", withStream(u"alt", "s")}});
-    RunResult result = extract(archive, 'T');
+    RunResult result = extract(archive, ExtractMode::Test);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(ntfs.streams.empty());
     EXPECT_TRUE(ntfs.security.empty());
@@ -337,7 +337,7 @@ TEST_F(NtfsBlocks, EncryptedArchivesKeepStreamsPrivate) {
     item.extras.security = sampleDescriptor();
     std::string archive = writeItems(temp / "e.ulk", {item}, options);
     EXPECT_EQ(readFile(archive).find("private stream"), std::string::npos);
-    RunResult result = extract(archive, 'X', true, "secret");
+    RunResult result = extract(archive, ExtractMode::Extract, true, "secret");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(readFile(out() + "a.txt:alt"), "private stream contents");
     ASSERT_EQ(ntfs.security.size(), 1u);
