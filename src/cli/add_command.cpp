@@ -2,15 +2,15 @@
 // folders with the container writer and the chosen compressor.
 #include <algorithm>
 #include <atomic>
-#include <deque>
-#include <thread>
 #include <cstdio>
-#include <filesystem>
+#include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/add_progress.h"
+#include "cli/add_sources.h"
 #include "cli/console_services.h"
 #include "cli/installer_brand.h"
 #include "cli/messages_command.h"
@@ -31,8 +31,6 @@
 #include "platform/process.h"
 #include "platform/ntfs_access.h"
 #include "platform/terminal.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -84,50 +82,6 @@ struct FileEntryReader : EntryReader {
         return true;
     }
 };
-
-struct Source {
-    std::string path;  // as the system names it, in UTF-8
-    std::string name;  // in the archive, UTF-8 with "/"
-    bool folder = false;
-    uint64_t size = 0;  // as listed; the file may grow or shrink before it is read
-};
-
-// Paths travel as UTF-8 inside ulk, also on Windows, where a path made from
-// a plain string would be taken in the ANSI code page.
-fs::path pathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-std::string utf8Of(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-// A path and, for a folder, everything below it in name order.
-void collect(const fs::path& path, const std::string& name, std::vector<Source>& sources) {
-    std::error_code error;
-    const bool folder = fs::is_directory(path, error);
-    const uintmax_t size = folder ? 0 : fs::file_size(path, error);
-    sources.push_back({utf8Of(path), name, folder, error || folder ? 0 : uint64_t(size)});
-    if (!folder) return;
-    std::vector<fs::path> children;
-    for (const auto& child : fs::directory_iterator(path, error)) children.push_back(child.path());
-    std::sort(children.begin(), children.end());
-    for (const fs::path& child : children) {
-        collect(child, name + "/" + utf8Of(child.filename()), sources);
-    }
-}
-
-// What the progress bar counts down: the bytes and the files (not folders) to read.
-struct InputTotals {
-    uint64_t bytes = 0, files = 0;
-};
-InputTotals totalsOf(const std::vector<Source>& sources) {
-    InputTotals totals;
-    for (const Source& source : sources) {
-        if (source.folder) continue;
-        totals.bytes += source.size;
-        totals.files++;
-    }
-    return totals;
-}
 
 // The bar's services stand in front of the console's for one run of adding.
 class ServicesInFront {
@@ -245,30 +199,11 @@ Prepared prepare(const Source& source, const AddOptions& options, const TimeValu
     return item;
 }
 
-int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& written) {
-    std::vector<Source> sources;
-    for (const std::string& argument : options.paths) {
-        fs::path path = pathOf(argument);
-        while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
-        const std::string base = utf8Of(path.filename());
-        std::error_code error;
-        const fs::file_status status = fs::status(path, error);
-        if (base.empty() || !fs::exists(status)) {
-            if (!error) error = std::make_error_code(std::errc::no_such_file_or_directory);
-            reportCannotOpen(argument.c_str(), error.message().c_str());
-            raiseError(ExitOpen);
-            leftOut.push_back(argument);
-            continue;
-        }
-        collect(path, base, sources);
-    }
-    if (sources.empty()) return ExitFatal;
-    if ((options.security || options.streams) && !ntfsAccess().available())
-        writeLine("Security data and streams are read only on Windows");
-
-    std::unique_ptr<EntryCompressor> compressor = makeCompressor(options);
-    ArchiveWriterOptions writerOptions;
-    writerOptions.compressor = compressor.get();
+// The writer's options from the command line's, with the bytes it puts in
+// front of the archive (an installer's module, branded, with its message
+// block) and the comment read in. ExitSuccess, or the code that ends the run.
+int setUpWriter(const AddOptions& options, EntryCompressor* compressor, ArchiveWriterOptions& writerOptions) {
+    writerOptions.compressor = compressor;
     writerOptions.solid = options.solid;
     writerOptions.password = options.password;
     writerOptions.encryptHeaders = options.encryptHeaders;
@@ -280,76 +215,142 @@ int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& w
         return ExitFatal;
     if (!options.sfxModule.empty() && !installerPrefixFindable(writerOptions.prefix)) return ExitFatal;
     if (!options.commentFile.empty() && !readWholeFile(options.commentFile, writerOptions.comment)) return ExitOpen;
+    return ExitSuccess;
+}
 
+// What one run of adding works with.
+struct AddRun {
+    const AddOptions& options;
+    EntryCompressor* compressor;  // for entries coded on the writer's thread
+    ArchiveWriter& writer;
+    AddProgress& progress;
+    std::vector<std::string>& leftOut;
+};
+
+// The sources in order, each prepared (looked up, its file opened) a window
+// ahead of the writer. With more than one job asked for, the entries of a
+// non-solid archive are coded on other threads meanwhile.
+class PreparedQueue {
+public:
+    PreparedQueue(const std::vector<Source>& sources, AddRun& run) : sources(sources), run(run) {
+        const AddOptions& options = run.options;
+        const unsigned jobs = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+        if (jobs > 1 && !options.solid)
+            packer = std::make_unique<ParallelPacker>(jobs, [&options] { return makeCompressor(options); });
+    }
+    // The next source in order; false after the last.
+    bool next(Prepared& item) {
+        const size_t window = packer ? packer->window() : 1;
+        while (nextSource < sources.size() && ahead.size() < window) {
+            ahead.push_back(prepare(sources[nextSource++], run.options, latest, run.leftOut, run.progress));
+            Prepared& added = ahead.back();
+            if (packer && added.reader) packer->submit(*added.reader, added.expectedSize);
+        }
+        if (ahead.empty()) return false;
+        item = std::move(ahead.front());
+        ahead.pop_front();
+        return true;
+    }
+    // The coding threads, or nullptr when the writer's thread codes.
+    ParallelPacker* coders() const { return packer.get(); }
+
+private:
+    const std::vector<Source>& sources;
+    AddRun& run;
+    const TimeValue latest = localTimeOfEpoch(run.options.sourceDateEpoch.value_or(0));
+    size_t nextSource = 0;
+    std::deque<Prepared> ahead;
+    // Declared after the inputs it reads, so that its threads stop first.
+    std::unique_ptr<ParallelPacker> packer;
+};
+
+// The line that ends the run when the writer cannot take an entry.
+void reportNotAdded(const AddRun& run, const Source& source) {
+    if (run.writer.entryTooLarge())
+        run.progress.printLine(("ulk: " + source.name + " grew past 4 GB while it was read").c_str(), true);
+    else
+        run.progress.printLine(("ulk: the volume size is too small for " + source.name).c_str(), true);
+}
+
+// The security data and streams after the entry they belong to; a failure
+// to store them is a warning.
+void addExtras(const AddRun& run, const Source& source) {
+    NtfsExtras extras;
+    if (!collectExtras(run.options, source, extras)) {
+        raiseError(ExitOpen);
+    } else if (!extras.empty() && !addNtfsExtras(run.writer, extras)) {
+        run.progress.printLine(("ulk: the security data or streams of " + source.name + " cannot be stored").c_str(),
+                               true);
+        raiseError(ExitWarning);
+    }
+}
+
+// One prepared entry into the archive, coded by the packer when there is one.
+// ExitSuccess to go on, else the code that ends the run.
+int addPrepared(AddRun& run, ParallelPacker* packer, Prepared& item) {
+    const Source& source = *item.source;
+    WriterEntry& entry = item.entry;
+    if (!run.options.quiet) writeLine("Adding %s", source.name.c_str());
+    const ArchiveWriter::Mark before = run.writer.mark();
+    bool added;
+    if (entry.isDirectory) {
+        added = run.writer.add(entry);
+    } else if (packer) {
+        added = run.writer.addStream(entry, item.expectedSize, packer->front());
+        packer->releaseFront();
+    } else {
+        CompressingSource packed(*item.reader, run.compressor, run.writer.solidContinues(), !run.options.solid,
+                                 item.expectedSize);
+        added = run.writer.addStream(entry, item.expectedSize, packed);
+    }
+    if (added && item.reader && item.reader->failed) {
+        // As for an input that cannot be opened: left out, named, code 6.
+        // In a solid run the later entries depend on this one's data, so
+        // what could be read stays.
+        reportError(loadText(MsgReadError), source.path.c_str());
+        raiseError(ExitOpen);
+        run.leftOut.push_back(source.path);
+        run.progress.fileDone();
+        if (!run.options.solid && !run.writer.dropAfter(before)) return ExitWrite;
+        return ExitSuccess;
+    }
+    if (!added) {
+        reportNotAdded(run, source);
+        return ExitFatal;
+    }
+    addExtras(run, source);
+    if (!entry.isDirectory) run.progress.fileDone();
+    return ExitSuccess;
+}
+
+// Every source in order. ExitSuccess, or the code that ends the run.
+int addEntries(AddRun& run, const std::vector<Source>& sources) {
+    PreparedQueue queue(sources, run);
+    Prepared item;
+    while (queue.next(item)) {
+        if (item.skipped) continue;
+        if (const int code = addPrepared(run, queue.coders(), item); code != ExitSuccess) return code;
+    }
+    return ExitSuccess;
+}
+
+int addAll(const AddOptions& options, std::vector<std::string>& leftOut, bool& written) {
+    const std::vector<Source> sources = expandArguments(options.paths, leftOut);
+    if (sources.empty()) return ExitFatal;
+    if ((options.security || options.streams) && !ntfsAccess().available())
+        writeLine("Security data and streams are read only on Windows");
+
+    std::unique_ptr<EntryCompressor> compressor = makeCompressor(options);
+    ArchiveWriterOptions writerOptions;
+    if (const int code = setUpWriter(options, compressor.get(), writerOptions); code != ExitSuccess) return code;
     FileSink sink(options.archive, options.volumeSize > 0, options.oldVolumeNames);
     ArchiveWriter writer(sink, std::move(writerOptions));
     if (!writer.begin()) return ExitCreate;
     const InputTotals totals = totalsOf(sources);
     AddProgress progress(stdoutIsTerminal() && !options.quiet, totals.bytes, totals.files, userServices());
     ServicesInFront progressLines(progress);
-    const TimeValue latest = localTimeOfEpoch(options.sourceDateEpoch.value_or(0));
-    // Entries are looked up and their files opened here, a window ahead of
-    // the writer when other threads code them.
-    const unsigned jobs = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-    std::deque<Prepared> ahead;
-    std::unique_ptr<ParallelPacker> packer;
-    if (jobs > 1 && !options.solid)
-        packer = std::make_unique<ParallelPacker>(jobs, [&options] { return makeCompressor(options); });
-    const size_t window = packer ? packer->window() : 1;
-    size_t nextSource = 0;
-    for (;;) {
-        while (nextSource < sources.size() && ahead.size() < window) {
-            ahead.push_back(prepare(sources[nextSource++], options, latest, leftOut, progress));
-            Prepared& item = ahead.back();
-            if (packer && item.reader) packer->submit(*item.reader, item.expectedSize);
-        }
-        if (ahead.empty()) break;
-        Prepared item = std::move(ahead.front());
-        ahead.pop_front();
-        if (item.skipped) continue;
-        const Source& source = *item.source;
-        WriterEntry& entry = item.entry;
-        if (!options.quiet) writeLine("Adding %s", source.name.c_str());
-        const ArchiveWriter::Mark before = writer.mark();
-        bool added;
-        if (entry.isDirectory) {
-            added = writer.add(entry);
-        } else if (packer) {
-            added = writer.addStream(entry, item.expectedSize, packer->front());
-            packer->releaseFront();
-        } else {
-            CompressingSource packed(*item.reader, compressor.get(), writer.solidContinues(), !options.solid,
-                                     item.expectedSize);
-            added = writer.addStream(entry, item.expectedSize, packed);
-        }
-        if (added && item.reader && item.reader->failed) {
-            // As for an input that cannot be opened: left out, named, code 6.
-            // In a solid run the later entries depend on this one's data, so
-            // what could be read stays.
-            reportError(loadText(MsgReadError), source.path.c_str());
-            raiseError(ExitOpen);
-            leftOut.push_back(source.path);
-            progress.fileDone();
-            if (!options.solid && !writer.dropAfter(before)) return ExitWrite;
-            continue;
-        }
-        if (!added) {
-            if (writer.entryTooLarge())
-                progress.printLine(("ulk: " + source.name + " grew past 4 GB while it was read").c_str(), true);
-            else
-                progress.printLine(("ulk: the volume size is too small for " + source.name).c_str(), true);
-            return ExitFatal;
-        }
-        NtfsExtras extras;
-        if (!collectExtras(options, source, extras)) {
-            raiseError(ExitOpen);
-        } else if (!extras.empty() && !addNtfsExtras(writer, extras)) {
-            progress.printLine(("ulk: the security data or streams of " + source.name + " cannot be stored").c_str(),
-                               true);
-            raiseError(ExitWarning);
-        }
-        if (!entry.isDirectory) progress.fileDone();
-    }
+    AddRun run{options, compressor.get(), writer, progress, leftOut};
+    if (const int code = addEntries(run, sources); code != ExitSuccess) return code;
     progress.finish();
     written = writer.finish();
     return written ? exitCode() : ExitWrite;

@@ -5,8 +5,6 @@
 namespace {
 
 constexpr uint64_t kLastSecondOf9999 = 253402300799;
-constexpr uint64_t kSecondsFrom1601To1970 = 11644473600;
-constexpr uint64_t kTicksPerSecond = 10000000;
 
 auto order(const TimeValue& t) {
     return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second, t.remainder);
@@ -28,7 +26,7 @@ bool parseSourceDateEpoch(const char* text, uint64_t& seconds) {
 
 TimeValue localTimeOfEpoch(uint64_t seconds) {
     TimeValue time;
-    time.fromFileTime((seconds + kSecondsFrom1601To1970) * kTicksPerSecond);
+    time.fromFileTime(fileTimeOfPosix(static_cast<int64_t>(seconds), 0));
     return time;
 }
 

@@ -1,8 +1,13 @@
 // The container writer. Headers are built as byte vectors with their check
-// computed last; entries are compressed whole, encrypted when asked, and
-// their packed data is spread over volumes when a volume size is set.
+// computed last. An entry held whole is coded, encrypted and split over
+// volumes in memory, its headers written once; a streamed one goes out a
+// piece at a time behind placeholder headers patched at its end. Both share
+// the rules for the solid flag, the key, the cipher padding, the large-size
+// fields and the room left in a volume.
 #include "pack/archive_writer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
@@ -41,6 +46,24 @@ void randomBytes(uint8_t* out, size_t size) {
     static std::random_device device;
     for (size_t i = 0; i < size; i++) out[i] = static_cast<uint8_t>(device());
 }
+
+// Encrypted data and encrypted headers are padded with zeros to whole cipher blocks.
+constexpr size_t kCipherBlock = 16;
+size_t cipherPadded(size_t size) { return (size + kCipherBlock - 1) / kCipherBlock * kCipherBlock; }
+
+// The bytes a header of the given size takes on disk: with encrypted headers
+// its salt and the padded header.
+size_t storedHeaderSize(size_t size, bool encrypted) { return encrypted ? kSaltSize + cipherPadded(size) : size; }
+
+// A fresh salt per entry and the key from it. The unpack version the key
+// depends on is known from the entry's first packed bytes on.
+bool setUpEntryKey(const std::string& password, uint8_t unpackVersion, uint8_t* salt, AesEncryptor& encryptor) {
+    randomBytes(salt, kSaltSize);
+    return setupEncryptionKey(encryptor, password.c_str(), salt, unpackVersion >= 36);
+}
+
+// File entries, as opposed to folders and service blocks, make up solid runs.
+bool holdsFileData(const WriterEntry& entry) { return !entry.service && !entry.isDirectory; }
 
 // The stored forms of a name: the name field bytes and whether it carries a
 // Unicode part (flag 0x0200).
@@ -128,10 +151,6 @@ bool ArchiveWriter::writeBytes(const void* data, size_t size) {
 bool ArchiveWriter::writeHeader(const std::vector<uint8_t>& header) {
     const std::vector<uint8_t> sealed = sealedHeader(header);
     return !sealed.empty() && writeBytes(sealed.data(), sealed.size());
-}
-
-static size_t storedHeaderSize(size_t size, bool encrypted) {
-    return encrypted ? kSaltSize + (size + 15) / 16 * 16 : size;
 }
 
 bool ArchiveWriter::writeMainHeader() {
@@ -226,7 +245,7 @@ namespace {
 struct HeaderPlan {
     const WriterEntry& entry;
     StoredName name;
-    uint16_t flags = 0;
+    uint16_t flags = 0;  // before the entry's overrides and the split flags
     std::vector<uint8_t> extendedTime;
     uint32_t attributes = 0;
     uint8_t method = MethodStored;
@@ -234,7 +253,7 @@ struct HeaderPlan {
     uint8_t salt[kSaltSize] = {};
     uint64_t unpackedSize = 0;
 
-    // flags: the dictionary, solid, encryption and large-size bits.
+    // flags: the dictionary and solid bits; encryption adds its own.
     HeaderPlan(const WriterEntry& entry, uint16_t baseFlags, bool large) : entry(entry), name(storeName(entry)) {
         flags = baseFlags;
         if (name.unicode) flags |= FileUnicodeName;
@@ -242,7 +261,6 @@ struct HeaderPlan {
         const TimeValue times[4] = {entry.mtime, entry.ctime, entry.atime, entry.archivingTime};
         if (entry.precision.any()) extendedTime = encodeExtendedTime(times, entry.precision);
         if (!extendedTime.empty()) flags |= FileExtendedTime;
-        flags = static_cast<uint16_t>((flags | entry.extraFlags) & ~entry.clearFlags);
         attributes = entry.attributes;
         if (entry.isDirectory && !entry.service && entry.hostSystem < 3) attributes |= 0x10;
     }
@@ -250,7 +268,7 @@ struct HeaderPlan {
     // The header of one part: packed bytes of this part and its split flags.
     std::vector<uint8_t> build(uint64_t partSize, uint16_t splitFlags, uint32_t crc) const {
         std::vector<uint8_t> header;
-        const uint16_t partFlags = static_cast<uint16_t>(flags | splitFlags);
+        const uint16_t partFlags = static_cast<uint16_t>(((flags | entry.extraFlags) & ~entry.clearFlags) | splitFlags);
         put2(header, 0);
         put1(header, entry.service ? BlockService : BlockFile);
         put2(header, partFlags);
@@ -278,6 +296,9 @@ struct HeaderPlan {
                    entry.corruptCheck);
         return header;
     }
+
+    // Its parts' headers are all this size.
+    size_t onDisk(bool encryptedHeaders) const { return storedHeaderSize(build(0, 0, 0).size(), encryptedHeaders); }
 };
 
 // Service data is encrypted with the entries (a stream's contents are as
@@ -291,57 +312,74 @@ bool encrypts(const ArchiveWriterOptions& options, const WriterEntry& entry) {
 
 }  // namespace
 
+bool largeSizesNeeded(uint64_t unpackedSize, uint64_t packedSize) {
+    return unpackedSize >= 0xFFFFFFFFu || packedSize > 0xFFFFFFFFu;
+}
+
+bool largeSizesExpected(uint64_t expectedSize) { return expectedSize >= 0xF0000000u; }
+
+uint16_t ArchiveWriter::solidFlag(const WriterEntry& entry) const {
+    return holdsFileData(entry) && solidContinues() ? FileSolid : 0;
+}
+
+void ArchiveWriter::entryWritten(const WriterEntry& entry) {
+    if (holdsFileData(entry)) firstFileWritten = true;
+}
+
+// The volume limit, with room kept for the end block: whether the volume
+// being written takes a header and that much data after it, and how much
+// data it takes after the header. Without volumes there is no limit.
+bool ArchiveWriter::volumeTakes(size_t headerOnDisk, uint64_t dataSize) const {
+    return options.volumeSize == 0 || volumeWritten + headerOnDisk + kEndReserve + dataSize <= options.volumeSize;
+}
+
+uint64_t ArchiveWriter::volumeRoom(size_t headerOnDisk) const {
+    if (options.volumeSize == 0) return UINT64_MAX;
+    const uint64_t used = volumeWritten + headerOnDisk + kEndReserve;
+    return used < options.volumeSize ? options.volumeSize - used : 0;
+}
+
 bool ArchiveWriter::addEntry(const WriterEntry& entry, const uint8_t* packedData, size_t packedSize, uint8_t method,
                              uint8_t unpackVersion, uint16_t dictionaryFlags, uint32_t dataCrc) {
-    const bool isFolder = entry.isDirectory && !entry.service;
-    uint16_t flags = dictionaryFlags;
-    if (!entry.service && !isFolder && options.solid && firstFileWritten) flags |= FileSolid;
-
-    // Encryption: a fresh salt per entry, data padded with zeros to 16 bytes.
-    std::vector<uint8_t> encrypted;
-    uint8_t salt[kSaltSize] = {};
-    if (encrypts(options, entry)) {
-        randomBytes(salt, kSaltSize);
-        AesEncryptor encryptor;
-        if (!setupEncryptionKey(encryptor, options.password.c_str(), salt, unpackVersion >= 36)) return false;
-        encrypted.assign(packedData, packedData + packedSize);
-        encrypted.resize((packedSize + 15) / 16 * 16, 0);
-        encryptor.encryptInPlace(encrypted.data(), static_cast<int64_t>(encrypted.size()));
-        packedData = encrypted.data();
-        packedSize = encrypted.size();
-        flags |= FileEncrypted | FileSalt;
-    }
-
     const uint64_t unpackedSize = entry.size;
-    const bool large = entry.largeSizes || unpackedSize > 0xFFFFFFFFu || packedSize > 0xFFFFFFFFu;
-    HeaderPlan plan(entry, flags, large);
-    std::memcpy(plan.salt, salt, kSaltSize);
+    const bool encrypt = encrypts(options, entry);
+    const size_t storedSize = encrypt ? cipherPadded(packedSize) : packedSize;
+    const bool large = entry.largeSizes || largeSizesNeeded(unpackedSize, storedSize);
+    HeaderPlan plan(entry, static_cast<uint16_t>(dictionaryFlags | solidFlag(entry)), large);
     plan.method = method;
     plan.unpackVersion = unpackVersion;
     plan.unpackedSize = unpackedSize;
+    std::vector<uint8_t> encrypted;
+    if (encrypt) {
+        AesEncryptor encryptor;
+        if (!setUpEntryKey(options.password, unpackVersion, plan.salt, encryptor)) return false;
+        encrypted.assign(packedData, packedData + packedSize);
+        encrypted.resize(storedSize, 0);
+        encryptor.encryptInPlace(encrypted.data(), static_cast<int64_t>(encrypted.size()));
+        packedData = encrypted.data();
+        packedSize = encrypted.size();
+        plan.flags |= FileEncrypted | FileSalt;
+    }
 
-    const size_t headerOnDisk = storedHeaderSize(plan.build(0, 0, 0).size(), options.encryptHeaders);
+    const size_t headerOnDisk = plan.onDisk(options.encryptHeaders);
     uint64_t offset = 0;
     uint16_t splitBefore = 0;
     for (;;) {
         const uint64_t left = packedSize - offset;
         uint64_t part = left;
         uint16_t splitAfter = 0;
-        if (options.volumeSize > 0) {
-            const uint64_t used = volumeWritten + headerOnDisk + kEndReserve;
-            const uint64_t room = used < options.volumeSize ? options.volumeSize - used : 0;
-            if (used + left > options.volumeSize) {
-                if (entry.storeWhole || room == 0) {
-                    if (!freshVolume()) {
-                        if (!nextVolume()) return false;
-                        continue;
-                    }
-                    // Not even an empty volume takes this header and some data.
-                    if (room == 0 && left > 0) return false;
-                } else {
-                    part = room;
-                    splitAfter = FileSplitAfter;
+        if (!volumeTakes(headerOnDisk, left)) {
+            const uint64_t room = volumeRoom(headerOnDisk);
+            if (entry.storeWhole || room == 0) {
+                if (!freshVolume()) {
+                    if (!nextVolume()) return false;
+                    continue;
                 }
+                // Not even an empty volume takes this header and some data.
+                if (room == 0 && left > 0) return false;
+            } else {
+                part = room;
+                splitAfter = FileSplitAfter;
             }
         }
         const uint32_t crc = splitAfter ? crc32Of(packedData + offset, static_cast<size_t>(part)) : dataCrc;
@@ -352,7 +390,7 @@ bool ArchiveWriter::addEntry(const WriterEntry& entry, const uint8_t* packedData
         if (!nextVolume()) return false;
         splitBefore = FileSplitBefore;
     }
-    if (!entry.service && !isFolder) firstFileWritten = true;
+    entryWritten(entry);
     return true;
 }
 
@@ -365,7 +403,7 @@ std::vector<uint8_t> ArchiveWriter::sealedHeader(const std::vector<uint8_t>& hea
     if (!options.encryptHeaders) return header;
     std::vector<uint8_t> sealed(state->headerSalt, state->headerSalt + kSaltSize);
     sealed.insert(sealed.end(), header.begin(), header.end());
-    sealed.resize(kSaltSize + (header.size() + 15) / 16 * 16, 0);
+    sealed.resize(kSaltSize + cipherPadded(header.size()), 0);
     if (!setupEncryptionKey(state->headerEncryptor, options.password.c_str(), state->headerSalt,
                             options.encryptionVersion >= 36))
         return {};
@@ -388,7 +426,7 @@ struct ArchiveWriter::StreamedEntry {
     size_t headerOnDisk = 0;
     bool encrypt = false;
     AesEncryptor encryptor;
-    uint8_t pending[16] = {};  // packed bytes waiting for a whole cipher block
+    uint8_t pending[kCipherBlock] = {};  // packed bytes waiting for a whole cipher block
     size_t pendingSize = 0;
     uint64_t packedBefore = 0;  // packed bytes before encryption
 
@@ -396,7 +434,7 @@ struct ArchiveWriter::StreamedEntry {
 };
 
 bool ArchiveWriter::startPart(StreamedEntry& streamed, uint16_t splitBefore) {
-    if (options.volumeSize > 0 && volumeWritten + streamed.headerOnDisk + kEndReserve >= options.volumeSize) {
+    if (!volumeTakes(streamed.headerOnDisk, 1)) {
         // Not even an empty volume takes this header and some data.
         if (freshVolume()) return false;
         if (!nextVolume()) return false;
@@ -419,16 +457,12 @@ bool ArchiveWriter::patchPart(StreamedEntry& streamed, size_t index, uint32_t da
 // while its volume has room, then on in a new part in the next volume.
 bool ArchiveWriter::writePartData(StreamedEntry& streamed, const uint8_t* data, size_t size) {
     while (size > 0) {
-        size_t n = size;
-        if (options.volumeSize > 0) {
-            const uint64_t used = volumeWritten + kEndReserve;
-            const uint64_t room = used < options.volumeSize ? options.volumeSize - used : 0;
-            if (room == 0) {
-                if (!nextVolume() || !startPart(streamed, FileSplitBefore)) return false;
-                continue;
-            }
-            if (room < n) n = static_cast<size_t>(room);
+        const uint64_t room = volumeRoom(0);
+        if (room == 0) {
+            if (!nextVolume() || !startPart(streamed, FileSplitBefore)) return false;
+            continue;
         }
+        const size_t n = room < size ? static_cast<size_t>(room) : size;
         StreamedEntry::Part& part = streamed.parts.back();
         part.crc = crc32Update(part.crc, data, n);
         part.size += n;
@@ -452,7 +486,7 @@ bool ArchiveWriter::writePacked(StreamedEntry& streamed, const uint8_t* data, si
         n += take;
         data += take;
         size -= take;
-        const size_t whole = n / 16 * 16;
+        const size_t whole = n / kCipherBlock * kCipherBlock;
         streamed.pendingSize = n - whole;
         std::memcpy(streamed.pending, buffer + whole, streamed.pendingSize);
         streamed.encryptor.encryptInPlace(buffer, static_cast<int64_t>(whole));
@@ -461,14 +495,15 @@ bool ArchiveWriter::writePacked(StreamedEntry& streamed, const uint8_t* data, si
     return true;
 }
 
-// The last cipher block, padded with zeros.
+// The last cipher block, padded.
 bool ArchiveWriter::finishPacked(StreamedEntry& streamed) {
     if (streamed.pendingSize == 0) return true;
-    uint8_t block[16] = {};
+    uint8_t block[kCipherBlock] = {};
     std::memcpy(block, streamed.pending, streamed.pendingSize);
-    streamed.encryptor.encryptInPlace(block, 16);
+    const size_t padded = cipherPadded(streamed.pendingSize);
+    streamed.encryptor.encryptInPlace(block, static_cast<int64_t>(padded));
     streamed.pendingSize = 0;
-    return writePartData(streamed, block, 16);
+    return writePartData(streamed, block, padded);
 }
 
 bool ArchiveWriter::addStream(const WriterEntry& entry, uint64_t expectedSize, PackedSource& source) {
@@ -490,22 +525,16 @@ bool ArchiveWriter::addStream(const WriterEntry& entry, uint64_t expectedSize, P
                             result->dataCrc);
         }
 
-        uint16_t flags = 0;
-        if (!entry.service && options.solid && firstFileWritten) flags |= FileSolid;
-        // Sizes stop at 4 GB without the large fields; the margin covers
-        // coded data a little larger than its input and a file that grows.
-        const bool large = entry.largeSizes || expectedSize >= 0xF0000000u;
-        StreamedEntry streamed(entry, flags, large);
+        // The headers go out before the sizes are known: the size found decides.
+        const bool large = entry.largeSizes || largeSizesExpected(expectedSize);
+        StreamedEntry streamed(entry, solidFlag(entry), large);
         if (encrypts(options, entry)) {
-            // The unpack version, which the key depends on, is known from the first piece on.
-            randomBytes(streamed.plan.salt, kSaltSize);
-            if (!setupEncryptionKey(streamed.encryptor, options.password.c_str(), streamed.plan.salt,
-                                    result->unpackVersion >= 36))
+            if (!setUpEntryKey(options.password, result->unpackVersion, streamed.plan.salt, streamed.encryptor))
                 return false;
             streamed.plan.flags |= FileEncrypted | FileSalt;
             streamed.encrypt = true;
         }
-        streamed.headerOnDisk = storedHeaderSize(streamed.plan.build(0, 0, 0).size(), options.encryptHeaders);
+        streamed.headerOnDisk = streamed.plan.onDisk(options.encryptHeaders);
         if (!startPart(streamed, 0)) return false;
         for (;;) {
             if (size > 0 && !writePacked(streamed, data, size)) return false;
@@ -522,9 +551,9 @@ bool ArchiveWriter::addStream(const WriterEntry& entry, uint64_t expectedSize, P
             volumeWritten = startOffset;
             continue;
         }
-        bool fits = result->unpackedSize <= 0xFFFFFFFFu;
-        for (const StreamedEntry::Part& part : streamed.parts) fits = fits && part.size <= 0xFFFFFFFFu;
-        if (!fits && !large) {
+        uint64_t largestPart = 0;
+        for (const StreamedEntry::Part& part : streamed.parts) largestPart = std::max(largestPart, part.size);
+        if (!large && largeSizesNeeded(result->unpackedSize, largestPart)) {
             tooLarge = true;
             return false;
         }
@@ -535,7 +564,7 @@ bool ArchiveWriter::addStream(const WriterEntry& entry, uint64_t expectedSize, P
                                                     (result->dictionaryFlags & FileDictionaryMask));
         for (size_t i = 0; i < streamed.parts.size(); i++)
             if (!patchPart(streamed, i, result->dataCrc)) return false;
-        if (!entry.service) firstFileWritten = true;
+        entryWritten(entry);
         return true;
     }
 }

@@ -202,6 +202,10 @@ private:
     bool writeEnd(bool continues);
     bool addEntry(const WriterEntry& entry, const uint8_t* packed, size_t packedSize, uint8_t method,
                   uint8_t unpackVersion, uint16_t dictionaryFlags, uint32_t dataCrc);
+    uint16_t solidFlag(const WriterEntry& entry) const;
+    void entryWritten(const WriterEntry& entry);
+    bool volumeTakes(size_t headerOnDisk, uint64_t dataSize) const;
+    uint64_t volumeRoom(size_t headerOnDisk) const;
 
     VolumeSink& sink;
     ArchiveWriterOptions options;
@@ -211,6 +215,15 @@ private:
     bool tooLarge = false;
     State* state = nullptr;
 };
+
+// When a file header carries the large-size fields (the high halves of both
+// sizes). Without them a size must fit 32 bits, and an unpacked size of
+// 0xFFFFFFFF would read as "not known".
+bool largeSizesNeeded(uint64_t unpackedSize, uint64_t packedSize);
+// A streamed entry's headers are written before its sizes are known, so the
+// size its file had when found decides, with a margin below 4 GB for coded
+// data a little larger than its input and for a file that grows.
+bool largeSizesExpected(uint64_t expectedSize);
 
 // Header pieces, public for the reader's tests.
 // The extended-time field (flag word and entries) for the given times.

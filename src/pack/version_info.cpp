@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "pack/pe_bytes.h"
+#include "platform/charset.h"
 
 namespace {
 
@@ -23,26 +24,22 @@ constexpr uint32_t kFileTypeApp = 1;
 constexpr size_t kFixedInfoSize = 52;
 constexpr size_t kMaxResourceSize = 0xFFFF;
 
+// Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
 bool toUtf16(const std::string& text, std::u16string& out) {
-    for (size_t i = 0; i < text.size();) {
-        const uint8_t lead = static_cast<uint8_t>(text[i]);
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (size_t j = 1; j < length; j++) {
-            const uint8_t next = static_cast<uint8_t>(text[i + j]);
-            if ((next >> 6) != 2) return false;
-            code = code << 6 | (next & 0x3F);
-        }
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    while (p < end) {
+        uint32_t code = 0;
+        const size_t length = decodeUtf8(p, end, code);
         static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return false;
+        if (length == 0 || code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return false;
         if (code >= 0x10000) {
             out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
             out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
         } else {
             out.push_back(static_cast<char16_t>(code));
         }
-        i += length;
+        p += length;
     }
     return true;
 }

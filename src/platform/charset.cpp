@@ -1,5 +1,5 @@
-// Portable half of the character-set services: lead-byte stepping, UTF-8
-// decoding, the byte form of wide strings and the wide-string routines. The
+// Portable half of the character-set services: lead-byte stepping, the UTF-8
+// codec, the byte form of wide strings and the wide-string routines. The
 // code-page conversions and the locale comparison live in the backends.
 #include "platform/charset.h"
 
@@ -34,36 +34,36 @@ const char* findLastCharacter(const char* s, int value) {
     return wanted == 0 ? s : found;
 }
 
+size_t decodeUtf8(const unsigned char* p, const unsigned char* end, uint32_t& code) {
+    const uint32_t a = *p;
+    const size_t extra = a < 0x80 ? 0 : (a & 0xE0) == 0xC0 ? 1 : (a & 0xF0) == 0xE0 ? 2 : (a & 0xF8) == 0xF0 ? 3 : 4;
+    if (extra == 4 || static_cast<size_t>(end - p) <= extra) return 0;
+    code = a & (0x7F >> extra);
+    for (size_t i = 1; i <= extra; i++) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        code = code << 6 | (p[i] & 0x3F);
+    }
+    return extra + 1;
+}
+
+size_t utf8Length(uint32_t code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4; }
+
+char* putUtf8(char* out, uint32_t code) {
+    const size_t extra = utf8Length(code) - 1;
+    static const uint8_t kLeadBits[] = {0x00, 0xC0, 0xE0, 0xF0};
+    *out++ = static_cast<char>(kLeadBits[extra] | code >> (6 * extra));
+    for (size_t i = extra; i > 0; i--) *out++ = static_cast<char>(0x80 | ((code >> (6 * (i - 1))) & 0x3F));
+    return out;
+}
+
 void utf8ToWide(const char* source, wchar_t* destination, size_t capacity) {
     if (capacity == 0) return;
     const auto* s = reinterpret_cast<const unsigned char*>(source);
+    const unsigned char* end = s + std::strlen(source);
     size_t room = capacity - 1;
     wchar_t* out = destination;
-    auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
-    for (;;) {
-        uint32_t a = s[0];
-        uint32_t code;
-        int length;
-        if (a == 0) break;
-        if (a < 0x80) {
-            code = a;
-            length = 1;
-        } else if ((a & 0xE0) == 0xC0) {
-            if (!continuation(s[1])) break;
-            code = (a & 0x1F) << 6 | (s[1] & 0x3F);
-            length = 2;
-        } else if ((a & 0xF0) == 0xE0) {
-            // Short-circuit order keeps the scan from passing a terminator.
-            if (!continuation(s[1]) || !continuation(s[2])) break;
-            code = (a & 0x0F) << 12 | (s[1] & 0x3F) << 6 | (s[2] & 0x3F);
-            length = 3;
-        } else if ((a & 0xF8) == 0xF0) {
-            if (!continuation(s[1]) || !continuation(s[2]) || !continuation(s[3])) break;
-            code = (a & 0x07) << 18 | (s[1] & 0x3F) << 12 | (s[2] & 0x3F) << 6 | (s[3] & 0x3F);
-            length = 4;
-        } else {
-            break;
-        }
+    uint32_t code;
+    for (size_t length; s < end && (length = decodeUtf8(s, end, code)) != 0; s += length) {
         if (room == 0) break;
         if (code < 0x10000) {
             *out++ = static_cast<wchar_t>(code);
@@ -74,7 +74,6 @@ void utf8ToWide(const char* source, wchar_t* destination, size_t capacity) {
             *out++ = static_cast<wchar_t>(0xDC00 | (code & 0x3FF));
             room -= 2;
         }
-        s += length;
     }
     *out = 0;
 }

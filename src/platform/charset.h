@@ -68,6 +68,18 @@ bool toWide(const char* source, wchar_t* destination, size_t capacity);
 // out, keeps what was decoded and always terminates (capacity > 0).
 void utf8ToWide(const char* source, wchar_t* destination, size_t capacity);
 
+// The UTF-8 codec, one code point at a time, for every conversion that
+// reads or writes UTF-8 itself. Overlong forms and surrogates are passed
+// through; callers that must refuse them check the code and its length.
+// The code point that starts at p, reading no further than end: its length
+// in bytes (1 to 4), or 0 for a stray continuation byte, an invalid lead
+// byte or a sequence cut short by end or by a byte that does not continue it.
+size_t decodeUtf8(const unsigned char* p, const unsigned char* end, uint32_t& code);
+// The bytes code takes in UTF-8 (1 to 4; code below 0x200000).
+size_t utf8Length(uint32_t code);
+// Writes code as UTF-8 at out; returns the position after it.
+char* putUtf8(char* out, uint32_t code);
+
 // Wide strings as bytes, low byte first; at most count units, stopping after
 // the first 0 unit has been copied.
 void wideToBytes(const wchar_t* source, uint8_t* destination, size_t count);

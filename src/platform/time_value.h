@@ -18,3 +18,22 @@ struct TimeValue {
     void fromFileTime(uint64_t fileTime);
     uint64_t toFileTime() const;
 };
+
+// System file times against POSIX times (seconds since 1970-01-01 UTC), the
+// one conversion between the two counts.
+constexpr uint64_t kFileTimeTicksPerSecond = 10000000;
+constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+
+// The file time of a POSIX time; 0 for a time before 1601.
+inline uint64_t fileTimeOfPosix(int64_t seconds, uint32_t nanoseconds) {
+    const int64_t since1601 = seconds + kSecondsFrom1601To1970;
+    if (since1601 < 0) return 0;
+    return static_cast<uint64_t>(since1601) * kFileTimeTicksPerSecond + nanoseconds / 100;
+}
+// The POSIX seconds of a file time, and the nanoseconds past them.
+inline int64_t posixSecondsOf(uint64_t fileTime) {
+    return static_cast<int64_t>(fileTime / kFileTimeTicksPerSecond) - kSecondsFrom1601To1970;
+}
+inline uint32_t posixNanosecondsOf(uint64_t fileTime) {
+    return static_cast<uint32_t>(fileTime % kFileTimeTicksPerSecond) * 100;
+}

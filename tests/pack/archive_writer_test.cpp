@@ -11,6 +11,7 @@
 #include "crypt/key_cache.h"
 #include "core/error_accounting.h"
 #include "pack/archive_writer.h"
+#include "pack/packed_source.h"
 #include "platform/charset.h"
 #include "support/expanding_compressor.h"
 #include "support/recording_services.h"
@@ -243,6 +244,53 @@ TEST(ArchiveWriter, VolumesSplitEntries) {
             }
         }
         EXPECT_EQ(joined, data);
+    }
+}
+
+// Large-size fields: what the writer decides for an entry whose sizes are
+// known, and for a streamed one from the size found before reading.
+TEST(ArchiveWriter, LargeSizeFieldsDecision) {
+    struct Case {
+        uint64_t unpacked, packed;
+        bool needed;
+    } cases[] = {
+        {0, 0, false},
+        {0xFFFFFFFEu, 0xFFFFFFFFu, false},  // both still fit the low fields
+        {0xFFFFFFFFu, 16, true},            // without the fields it reads as "not known"
+        {0x100000000ull, 16, true},
+        {16, 0x100000000ull, true},         // data that codes larger than its input
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(largeSizesNeeded(c.unpacked, c.packed), c.needed) << std::hex << c.unpacked << " " << c.packed;
+    EXPECT_FALSE(largeSizesExpected(0xEFFFFFFFu));
+    EXPECT_TRUE(largeSizesExpected(0xF0000000u));
+    EXPECT_TRUE(largeSizesExpected(0x100000000ull));
+}
+
+// One set of rules for both ways in: entries written whole and the same
+// entries streamed a chunk at a time give the same volumes, byte for byte,
+// with splits, the solid flag and the room kept for end blocks.
+TEST(ArchiveWriter, WholeAndStreamedEntriesGiveTheSameBytes) {
+    std::string big(kStreamChunk + 300000, '\0');
+    for (size_t i = 0; i < big.size(); i++) big[i] = char(i * 131 + (i >> 11));
+    const std::vector<WriterEntry> entries = {fileEntry("first", "small"), fileEntry("big", big),
+                                              fileEntry("last", std::string(70000, 'x'))};
+    for (bool solid : {false, true}) {
+        ArchiveWriterOptions options;
+        options.volumeSize = 1500000;
+        options.solid = solid;
+        const auto whole = writeArchive(options, entries);
+        MemorySink sink;
+        ArchiveWriter writer(sink, options);
+        ASSERT_TRUE(writer.begin());
+        for (const WriterEntry& e : entries) {
+            MemoryReader reader(e.data, e.size);
+            CompressingSource source(reader, nullptr, writer.solidContinues(), !solid, e.size);
+            ASSERT_TRUE(writer.addStream(e, e.size, source)) << e.name;
+        }
+        ASSERT_TRUE(writer.finish());
+        EXPECT_GE(whole.size(), 4u);
+        EXPECT_TRUE(sink.volumes == whole) << "solid " << solid;
     }
 }
 

@@ -35,6 +35,27 @@ TEST(Charset, Utf8ToWide) {
     }
 }
 
+// The codec itself: every length at its edges round-trips, and decoding
+// stops at the end it is given rather than at a terminator.
+TEST(Charset, Utf8Codec) {
+    for (uint32_t code : {0x00u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xFFFFu, 0x10000u, 0x10FFFFu}) {
+        SCOPED_TRACE(code);
+        unsigned char bytes[4];
+        char* start = reinterpret_cast<char*>(bytes);
+        const size_t length = static_cast<size_t>(putUtf8(start, code) - start);
+        EXPECT_EQ(length, utf8Length(code));
+        uint32_t decoded = 0xFFFFFFFF;
+        EXPECT_EQ(decodeUtf8(bytes, bytes + length, decoded), length);
+        EXPECT_EQ(decoded, code);
+        if (length > 1) {
+            EXPECT_EQ(decodeUtf8(bytes, bytes + length - 1, decoded), 0u);  // cut short by end
+        }
+    }
+    const unsigned char stray[] = {0x80, 0x41};
+    uint32_t code = 0;
+    EXPECT_EQ(decodeUtf8(stray, stray + 2, code), 0u);
+}
+
 TEST(Charset, WideBytesRoundTrip) {
     uint8_t bytes[8];
     std::memset(bytes, 0xEE, sizeof bytes);

@@ -32,46 +32,14 @@ int codePointToOem(uint32_t code) {
     return -1;
 }
 
-size_t utf8Length(uint32_t code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4; }
-
-char* putUtf8(char* out, uint32_t code) {
-    if (code < 0x80) {
-        *out++ = static_cast<char>(code);
-    } else if (code < 0x800) {
-        *out++ = static_cast<char>(0xC0 | code >> 6);
-        *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | code >> 12);
-        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | code >> 18);
-        *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return out;
-}
-
-// One code point from UTF-8, never reading past the terminator or `end`.
-// A malformed byte is returned as 0xDC00 + byte (stands for itself, and never
-// equals a decoded character) and consumes one byte.
+// One code point from UTF-8, never reading past `end`. A malformed byte is
+// returned as 0xDC00 + byte (stands for itself, and never equals a decoded
+// character) and consumes one byte.
 uint32_t takeUtf8(const unsigned char*& p, const unsigned char* end) {
-    const uint32_t a = *p;
-    int extra = a < 0x80 ? 0 : (a & 0xE0) == 0xC0 ? 1 : (a & 0xF0) == 0xE0 ? 2 : (a & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || end - p <= extra) {
-        p++;
-        return extra == 0 ? a : 0xDC00 + a;
-    }
-    uint32_t code = a & (0x7F >> extra);
-    for (int i = 1; i <= extra; i++) {
-        if ((p[i] & 0xC0) != 0x80) {
-            p++;
-            return 0xDC00 + a;
-        }
-        code = code << 6 | (p[i] & 0x3F);
-    }
-    p += extra + 1;
+    uint32_t code;
+    const size_t length = decodeUtf8(p, end, code);
+    if (length == 0) return 0xDC00 + *p++;
+    p += length;
     return code;
 }
 

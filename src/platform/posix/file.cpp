@@ -144,8 +144,8 @@ void File::setTimes(const TimeValue* modification, const TimeValue*, const TimeV
         value.tv_nsec = UTIME_OMIT;
         if (time == nullptr || !time->isSet()) return value;
         const uint64_t fileTime = time->toFileTime();
-        value.tv_sec = static_cast<time_t>(static_cast<int64_t>(fileTime / 10000000) - 11644473600LL);
-        value.tv_nsec = static_cast<long>(fileTime % 10000000) * 100;
+        value.tv_sec = static_cast<time_t>(posixSecondsOf(fileTime));
+        value.tv_nsec = static_cast<long>(posixNanosecondsOf(fileTime));
         return value;
     };
     const timespec times[2] = {spec(access), spec(modification)};

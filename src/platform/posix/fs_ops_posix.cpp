@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr uint64_t kTicksPerSecond = 10000000;
-constexpr long long kSecondsFrom1601To1970 = 11644473600LL;
-
 timespec timespecOf(const TimeValue* time) {
     timespec spec{};
     if (time == nullptr || !time->isSet()) {
@@ -27,8 +24,8 @@ timespec timespecOf(const TimeValue* time) {
         return spec;
     }
     const uint64_t fileTime = time->toFileTime();
-    spec.tv_sec = static_cast<time_t>(static_cast<long long>(fileTime / kTicksPerSecond) - kSecondsFrom1601To1970);
-    spec.tv_nsec = static_cast<long>(fileTime % kTicksPerSecond) * 100;
+    spec.tv_sec = static_cast<time_t>(posixSecondsOf(fileTime));
+    spec.tv_nsec = static_cast<long>(posixNanosecondsOf(fileTime));
     return spec;
 }
 
@@ -44,9 +41,9 @@ bool boundedCopy(char* destination, size_t capacity, const char* a, const char* 
 void fillFromStat(const struct stat& st, bool isLink, FoundEntry& entry) {
     entry.size = static_cast<uint64_t>(st.st_size);
     entry.attributes = attributesOfMode(st.st_mode) | (isLink ? kAttrReparsePoint : 0);
-    entry.rawCreation = fileTimeOf(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-    entry.rawAccess = fileTimeOf(st.st_atim.tv_sec, st.st_atim.tv_nsec);
-    entry.rawWrite = fileTimeOf(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    entry.rawCreation = fileTimeOfPosix(st.st_ctim.tv_sec, static_cast<uint32_t>(st.st_ctim.tv_nsec));
+    entry.rawAccess = fileTimeOfPosix(st.st_atim.tv_sec, static_cast<uint32_t>(st.st_atim.tv_nsec));
+    entry.rawWrite = fileTimeOfPosix(st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec));
     entry.modificationTime.fromFileTime(entry.rawWrite);
     entry.creationTime.fromFileTime(entry.rawCreation);
     entry.accessTime.fromFileTime(entry.rawAccess);
@@ -71,12 +68,6 @@ uint32_t attributesOfMode(unsigned mode) {
     if (S_ISDIR(mode)) attributes |= kAttrFolder;
     if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttrReadOnly;
     return attributes;
-}
-
-uint64_t fileTimeOf(long long seconds, long nanoseconds) {
-    const long long since1601 = seconds + kSecondsFrom1601To1970;
-    if (since1601 < 0) return 0;
-    return static_cast<uint64_t>(since1601) * kTicksPerSecond + static_cast<uint64_t>(nanoseconds / 100);
 }
 
 void FileFinder::closeSearch() {

@@ -17,5 +17,3 @@ constexpr size_t kSystemNameSize = 4096;
 struct stat;
 // Attribute word of a stat result: folder 0x10, read-only 0x01 when no write bit is set.
 uint32_t attributesOfMode(unsigned mode);
-// 100 ns units since 1601 of a POSIX time.
-uint64_t fileTimeOf(long long seconds, long nanoseconds);

@@ -4,13 +4,8 @@
 
 #include "platform/time_value.h"
 
-namespace {
-constexpr uint64_t kTicksPerSecond = 10000000;
-constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
-}  // namespace
-
 void TimeValue::fromFileTime(uint64_t fileTime) {
-    const time_t seconds = static_cast<time_t>(static_cast<int64_t>(fileTime / kTicksPerSecond) - kSecondsFrom1601To1970);
+    const time_t seconds = static_cast<time_t>(posixSecondsOf(fileTime));
     tm local{};
     if (localtime_r(&seconds, &local) == nullptr) {
         year = 0;
@@ -22,7 +17,7 @@ void TimeValue::fromFileTime(uint64_t fileTime) {
     hour = static_cast<uint32_t>(local.tm_hour);
     minute = static_cast<uint32_t>(local.tm_min);
     second = static_cast<uint32_t>(local.tm_sec);
-    remainder = static_cast<uint32_t>(fileTime % kTicksPerSecond);
+    remainder = static_cast<uint32_t>(fileTime % kFileTimeTicksPerSecond);
 }
 
 uint64_t TimeValue::toFileTime() const {
@@ -36,7 +31,5 @@ uint64_t TimeValue::toFileTime() const {
     local.tm_isdst = -1;
     const time_t seconds = mktime(&local);
     if (seconds == static_cast<time_t>(-1) && year != 1969) return 0;
-    const int64_t since1601 = static_cast<int64_t>(seconds) + kSecondsFrom1601To1970;
-    if (since1601 < 0) return 0;
-    return static_cast<uint64_t>(since1601) * kTicksPerSecond + remainder;
+    return fileTimeOfPosix(static_cast<int64_t>(seconds), remainder * 100);
 }
