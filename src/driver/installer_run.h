@@ -10,12 +10,13 @@
 //
 // The run owns its records: the run state with the exit code, the settings
 // and module state of the script, the remembered password. The script's
-// actions get the settings passed in. Three process-wide pointers remain,
-// because the single-threaded module has one run and every layer reaches
-// them: the installed run state of core (the cancel check, error accounting
-// and the prompt rules read it), the installed user services, and
-// currentRun(), through which the dialogs reach the run. The run installs all
-// three while it exists.
+// passes and actions get the settings passed in. Three process-wide pointers
+// remain, because the single-threaded module has one run and every layer
+// reaches them: the installed run state of core (the cancel check, error
+// accounting and the prompt rules read it; ulk's command installs its own,
+// and a default record serves where nobody does), the installed user
+// services, and currentRun(), through which the dialogs reach the run. The
+// run installs all three while it exists.
 #include <cstddef>
 #include <cstdint>
 
