@@ -384,6 +384,7 @@ TEST_F(InstallerRunTest, CancelledRunEndsWith255UnlessAnErrorCameFirst) {
         run.readCommandLine("setup.exe /s");
         run.setModulePath(module.c_str());
         run.start(window);
+        ASSERT_TRUE(run.sfxSettings().tempMode && run.sfxSettings().overwriteAll);
         run.install();
         ASSERT_TRUE(run.runState().finished);
         EXPECT_TRUE(run.cancel());
@@ -399,8 +400,8 @@ TEST_F(InstallerRunTest, CancelledRunEndsWith255UnlessAnErrorCameFirst) {
     run.setModulePath(module.c_str());
     EXPECT_EQ(exitCode(), 0);
     EXPECT_EQ(run.runState().cancelState, 0);
-    const SfxSettings& settings = run.sfxSettings();
-    EXPECT_FALSE(settings.silentMode != 0 || settings.tempMode || settings.overwriteAll);
+    const SfxSettings& fresh = run.sfxSettings();
+    EXPECT_FALSE(fresh.silentMode != 0 || fresh.tempMode || fresh.overwriteAll);
     run.start(window);
     EXPECT_FALSE(run.runState().finished);
     EXPECT_TRUE(run.cancel());  // before Install
