@@ -51,7 +51,7 @@ bool ConsoleServices::askPasswordLine(char* entered, const char* fileName, void*
     printText(stderr, "Enter password for %s: ", fileName);
     std::fflush(stderr);
     char line[512];
-    bool given = readConsoleLine(line, sizeof line, true) && line[0] != 0;
+    const bool given = readConsoleLine(line, sizeof line, true) && line[0] != 0;
     if (given) {
         const size_t length = strnlen(line, kPasswordSize - 1);
         std::memcpy(entered, line, length);
