@@ -174,7 +174,7 @@ bool AddProgress::askNextVolume(char* name) {
     finish();
     return next.askNextVolume(name);
 }
-char AddProgress::askOverwrite(char* name, uint32_t size, uint32_t dosTime) {
+ReplaceDecision AddProgress::askOverwrite(char* name, uint32_t size, uint32_t dosTime) {
     finish();
     return next.askOverwrite(name, size, dosTime);
 }

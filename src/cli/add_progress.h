@@ -50,7 +50,7 @@ public:
     void fatalStopWait() override;
     bool askPassword(char* password, const char* fileName) override;
     bool askNextVolume(char* name) override;
-    char askOverwrite(char* name, uint32_t size, uint32_t dosTime) override;
+    ReplaceDecision askOverwrite(char* name, uint32_t size, uint32_t dosTime) override;
     bool askWriteRetry(const char* message) override;
     void removeTempFolder() override;
 

@@ -6,14 +6,15 @@
 
 #include "core/messages.h"
 #include "core/run_state.h"
+#include "crypt/secure_wipe.h"
+#include "driver/start_rules.h"
 #include "platform/fs_ops.h"
 #include "platform/terminal.h"
 #include "platform/time_value.h"
 
 ConsoleServices::~ConsoleServices() {
     finishProgress();
-    volatile char* wipe = rememberedPassword;
-    for (size_t i = 0; i < sizeof rememberedPassword; i++) wipe[i] = 0;
+    rememberedPassword.wipe();
 }
 
 void ConsoleServices::finishProgress() {
@@ -32,9 +33,8 @@ void ConsoleServices::appendOutputLine(bool highlight, const char* text) {
 
 void ConsoleServices::setProgress(uint64_t total, uint64_t done) {
     if (!progress) return;
-    // Only the low 32 bits count, as in the dialog's progress bar.
-    uint32_t all = uint32_t(total), part = uint32_t(done);
-    int percent = all == 0 ? 0 : int(uint64_t(part > all ? all : part) * 100 / all);
+    // The percentage of the dialog's progress bar.
+    const int percent = progressPercent(total, done);
     if (percent == shownPercent) return;
     shownPercent = percent;
     printText(stdout, "\r%3d%%", percent);
@@ -43,28 +43,26 @@ void ConsoleServices::setProgress(uint64_t total, uint64_t done) {
 
 void ConsoleServices::fatalStopWait() { finishProgress(); }
 
+// An empty line refuses, like Cancel: the run stops.
+bool ConsoleServices::askPasswordLine(char* entered, const char* fileName, void* console) {
+    auto* self = static_cast<ConsoleServices*>(console);
+    if (!self->interactive) return false;
+    self->finishProgress();
+    printText(stderr, "Enter password for %s: ", fileName);
+    std::fflush(stderr);
+    char line[512];
+    const bool given = readConsoleLine(line, sizeof line, true) && line[0] != 0;
+    if (given) {
+        const size_t length = strnlen(line, kPasswordSize - 1);
+        std::memcpy(entered, line, length);
+        entered[length] = 0;
+    }
+    secureWipe(line, sizeof line);
+    return given;
+}
+
 bool ConsoleServices::askPassword(char* password, const char* fileName) {
-    if (rememberedPassword[0] != 0) {
-        std::memcpy(password, rememberedPassword, sizeof rememberedPassword);
-        return true;
-    }
-    password[0] = 0;
-    if (interactive) {
-        finishProgress();
-        printText(stderr, "Enter password for %s: ", fileName);
-        std::fflush(stderr);
-        char line[512];
-        if (readConsoleLine(line, sizeof line, true) && line[0] != 0) {
-            size_t length = strnlen(line, sizeof rememberedPassword - 1);
-            std::memcpy(rememberedPassword, line, length);
-            rememberedPassword[length] = 0;
-            std::memset(line, 0, sizeof line);
-            std::memcpy(password, rememberedPassword, sizeof rememberedPassword);
-            return true;
-        }
-    }
-    runState().cancelState = 1;
-    return false;
+    return providePassword(rememberedPassword, password, fileName, askPasswordLine, this);
 }
 
 bool ConsoleServices::askNextVolume(char* name) {
@@ -78,49 +76,49 @@ bool ConsoleServices::askNextVolume(char* name) {
     return true;
 }
 
-char ConsoleServices::askOverwrite(char* name, uint32_t size, uint32_t dosTime) {
-    char answer = 'N';
-    if (overwriteAll) {
-        answer = 'Y';
-    } else if (skipAll || !interactive) {
-        return 'N';
-    } else {
-        finishProgress();
-        TimeValue time;
-        time.fromDosTime(dosTime);
-        for (;;) {
-            printText(stderr,
-                         "%s already exists.\nReplace it with the archived file (%u bytes, modified on "
-                         "%04u-%02u-%02u %02u:%02u)?\n[y]es, [n]o, [A]ll, [N]one, [r]ename, [q]uit: ",
-                         name, size, time.year, time.month, time.day, time.hour, time.minute);
-            std::fflush(stderr);
-            char line[1024];
-            if (!readConsoleLine(line, sizeof line, false)) return 'N';
-            switch (line[0]) {
-            case 'y': answer = 'Y'; break;
-            case 'A': overwriteAll = true; answer = 'Y'; break;
-            case 'n': return 'N';
-            case 'N': skipAll = true; return 'N';
-            case 'q':
-                runState().cancelState = 1;
-                return 'C';
-            case 'r': {
-                printText(stderr, "New name: ");
-                std::fflush(stderr);
-                char renamed[80];  // the replace prompt's limit: 79 characters
-                if (!readConsoleLine(renamed, sizeof renamed, false) || renamed[0] == 0) continue;
-                std::strcpy(name, renamed);
-                return 'R';
-            }
-            default: continue;
-            }
-            break;
+ReplaceDecision ConsoleServices::askOverwrite(char* name, uint32_t size, uint32_t dosTime) {
+    return decideReplace(*this, {overwriteAll, skipAll}, name, size, dosTime);
+}
+
+// Without a terminal nobody answers: the file is kept. At the end of the
+// input too; an unknown answer asks again.
+ReplaceAnswer ConsoleServices::askReplace(const char* name, uint32_t size, uint32_t dosTime) {
+    if (!interactive) return ReplaceAnswer::No;
+    finishProgress();
+    TimeValue time;
+    time.fromDosTime(dosTime);
+    for (;;) {
+        printText(stderr,
+                  "%s already exists.\nReplace it with the archived file (%u bytes, modified on "
+                  "%04u-%02u-%02u %02u:%02u)?\n[y]es, [n]o, [A]ll, [N]one, [r]ename, [q]uit: ",
+                  name, size, time.year, time.month, time.day, time.hour, time.minute);
+        std::fflush(stderr);
+        char line[1024];
+        if (!readConsoleLine(line, sizeof line, false)) return ReplaceAnswer::No;
+        switch (line[0]) {
+        case 'y': return ReplaceAnswer::Yes;
+        case 'A': return ReplaceAnswer::YesToAll;
+        case 'n': return ReplaceAnswer::No;
+        case 'N': return ReplaceAnswer::NoToAll;
+        case 'r': return ReplaceAnswer::Rename;
+        case 'q': return ReplaceAnswer::Cancel;
+        default: break;
         }
     }
-    // A read-only file must be replaceable.
-    clearAttributes(name, nullptr);
-    return answer;
 }
+
+// An empty name asks the replace question again.
+bool ConsoleServices::askRename(char* name) {
+    printText(stderr, "New name: ");
+    std::fflush(stderr);
+    char renamed[kRenameTransfer];  // the replace prompt's limit: 79 characters
+    if (!readConsoleLine(renamed, sizeof renamed, false) || renamed[0] == 0) return false;
+    std::strcpy(name, renamed);
+    return true;
+}
+
+// A read-only file must be replaceable.
+void ConsoleServices::clearAttributes(const char* name) { ::clearAttributes(name, nullptr); }
 
 const char* ConsoleServices::ownText(int number, const char* catalogueText) {
     if (catalogueText != nullptr && *catalogueText != 0) return catalogueText;

@@ -6,8 +6,11 @@
 #include <cstdint>
 
 #include "core/user_services.h"
+#include "driver/prompt_rules.h"
 
-class ConsoleServices : public UserServices {
+// The replace question is the module's decision (driver/prompt_rules.h) over
+// the terminal's answers: y, n, A (all), N (none), r (rename), q (quit).
+class ConsoleServices : public UserServices, private ReplacePrompts {
 public:
     // interactive: prompts may be shown (stdin is a terminal); progress: a
     // progress bar may be drawn (stdout is a terminal).
@@ -19,7 +22,7 @@ public:
     void fatalStopWait() override;
     bool askPassword(char* password, const char* fileName) override;
     bool askNextVolume(char* name) override;
-    char askOverwrite(char* name, uint32_t size, uint32_t dosTime) override;
+    ReplaceDecision askOverwrite(char* name, uint32_t size, uint32_t dosTime) override;
     // Gives the numbers that the catalogue leaves without text (a seek error,
     // damaged service data) a text, so that ulk never fails without a word.
     const char* ownText(int number, const char* catalogueText) override;
@@ -28,12 +31,17 @@ public:
     void finishProgress();
 
 private:
+    ReplaceAnswer askReplace(const char* name, uint32_t size, uint32_t dosTime) override;
+    bool askRename(char* name) override;
+    void clearAttributes(const char* name) override;
+    static bool askPasswordLine(char* entered, const char* fileName, void* console);
+
     bool interactive;
     bool progress;
     int shownPercent = -1;
     bool overwriteAll = false;
     bool skipAll = false;
-    char rememberedPassword[128] = {};
+    RememberedPassword rememberedPassword;
 };
 
 // Ctrl+C becomes a cancel request that the work notices at its next check,

@@ -78,14 +78,14 @@ bool ExtractConsole::askNextVolume(char* name) {
     return ConsoleServices::askNextVolume(name);
 }
 
-char ExtractConsole::askOverwrite(char* name, uint32_t size, uint32_t dosTime) {
-    // Without a terminal the plain console answers "No" without asking.
-    char answer = 'N';
+ReplaceDecision ExtractConsole::askOverwrite(char* name, uint32_t size, uint32_t dosTime) {
+    // Without a terminal the plain console keeps the file without asking.
+    ReplaceDecision answer = ReplaceDecision::Skip;
     if (!settings.keepExisting) {
         if (settings.interactive) showPendingLine();
         answer = ConsoleServices::askOverwrite(name, size, dosTime);
     }
-    if (answer != 'N') return answer;
+    if (answer != ReplaceDecision::Skip) return answer;
     keptFiles++;
     pendingLine.clear();
     ConsoleServices::appendOutputLine(false, formatted("%s: skipped, exists", entryName.c_str()).c_str());

@@ -12,6 +12,7 @@
 #include "cli/ulk_options.h"
 #include "cli/version_text.h"
 #include "core/exit_codes.h"
+#include "core/run_state.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 
@@ -32,9 +33,7 @@ uint64_t parseSize(const std::string& text) {
     return value;
 }
 
-}  // namespace
-
-int runUlkCommand(int argc, char** argv) {
+int parseAndRun(int argc, char** argv) {
     installSystemHooks();
     CLI::App app{"ulk: list, test, extract and create ULK archives and self-extracting installers"};
     app.set_version_flag("--version", ulkVersionText());
@@ -170,4 +169,25 @@ int runUlkCommand(int argc, char** argv) {
     }
     if (!add.sfxModule.empty() && !resolveSfxModule(add.sfxModule, runningProgramPath())) return ExitFatal;
     return runAdd(add);
+}
+
+// The command owns the run state that every layer reads while it runs: the
+// cancel request of Ctrl+C, the error lines, the exit code.
+class CommandRunState {
+public:
+    CommandRunState() : previous(installRunState(&state)) {}
+    ~CommandRunState() { installRunState(previous); }
+    CommandRunState(const CommandRunState&) = delete;
+    CommandRunState& operator=(const CommandRunState&) = delete;
+
+private:
+    RunState state;
+    RunState* previous;
+};
+
+}  // namespace
+
+int runUlkCommand(int argc, char** argv) {
+    CommandRunState owned;
+    return parseAndRun(argc, argv);
 }

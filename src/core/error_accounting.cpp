@@ -11,7 +11,6 @@
 #include "core/user_services.h"
 
 namespace {
-int recordedExitCode = 0;
 ProcessExitHook exitHook = nullptr;
 // The services may make system calls of their own while a report is
 // written; the caller's last-error value must survive them.
@@ -37,22 +36,23 @@ SystemHooks& systemHooks() {
 
 void beginRun() {
     crc32Update(0, nullptr, 0);  // builds the table before any timing-sensitive work
-    recordedExitCode = 0;
+    runState().exitCode = 0;
 }
 
-int exitCode() { return recordedExitCode; }
+int exitCode() { return runState().exitCode; }
 
 void raiseError(int code) {
+    int& recorded = runState().exitCode;
     switch (code) {
     case ExitWarning:
     case ExitUserBreak:
-        if (recordedExitCode == 0) recordedExitCode = code;
+        if (recorded == 0) recorded = code;
         break;
     case ExitFatal:
-        if (recordedExitCode == 0 || recordedExitCode == ExitWarning) recordedExitCode = code;
+        if (recorded == 0 || recorded == ExitWarning) recorded = code;
         break;
     default:
-        recordedExitCode = code;
+        recorded = code;
         break;
     }
 }

@@ -2,9 +2,11 @@
 // Error accounting: problems are reported, never thrown. A report adds an
 // error line to the message area (unless the user has cancelled) and raises
 // the recorded exit code by the priority rule; conditions that cannot go on
-// end the process through fatalExit.
+// end the process through fatalExit. The error lines and the exit code are
+// those of the installed run state (core/run_state.h).
 #include "core/exit_codes.h"
 
+// Starts the exit code of the installed run state afresh.
 void beginRun();
 int exitCode();
 void raiseError(int code);

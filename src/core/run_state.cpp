@@ -7,11 +7,16 @@
 namespace {
 bool clockStarted = false;
 uint32_t referenceMs = 0;
+RunState defaultState;
+RunState* installed = &defaultState;
 }  // namespace
 
-RunState& runState() {
-    static RunState state;
-    return state;
+RunState& runState() { return *installed; }
+
+RunState* installRunState(RunState* state) {
+    RunState* previous = installed != &defaultState ? installed : nullptr;
+    installed = state != nullptr ? state : &defaultState;
+    return previous;
 }
 
 void abortCheck() {

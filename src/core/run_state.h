@@ -1,16 +1,25 @@
 #pragma once
-// The process-wide run state shared by the work and the user services.
+// The state of one run that every layer reads: the cancel request, the error
+// lines, the exit code. Its owner installs it: the installer's run in the
+// module, the command in ulk; without one a default record serves.
 struct RunState {
     void* startDialogWindow = nullptr;  // owner of prompts while the start dialog exists
     int cancelState = 0;                // 0 running, 1 cancel requested, 2 dialog ended for good
     int errorLineCount = 0;             // error lines written; never reset
+    int exitCode = 0;                   // raised by error accounting by the priority rule
     bool finished = false;
     bool extracting = false;
     bool fatalStop = false;
     bool textAreaUsed = false;
 };
 
+// The installed record, else the default one. The module has one thread and
+// one run, so one pointer serves every layer (the cancel check, error
+// accounting, the prompts).
 RunState& runState();
+// Makes state the record that runState() returns (nullptr: the default
+// record); returns the one installed before, for its owner to put back.
+RunState* installRunState(RunState* state);
 
 // The cancellation point and message pump of long work. After the first
 // 100 ms of the process, a pending cancel ends the process with the user-break

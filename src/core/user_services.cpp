@@ -26,7 +26,7 @@ bool UserServices::askPassword(char* password, const char*) {
 
 bool UserServices::askNextVolume(char*) { return false; }
 
-char UserServices::askOverwrite(char*, uint32_t, uint32_t) { return 'N'; }
+ReplaceDecision UserServices::askOverwrite(char*, uint32_t, uint32_t) { return ReplaceDecision::Skip; }
 
 bool UserServices::askWriteRetry(const char*) { return false; }
 

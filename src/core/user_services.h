@@ -5,6 +5,11 @@
 // themselves. Defaults describe a user who is not there: prompts are refused.
 #include <cstdint>
 
+// What the replace question decided: replace the file, keep it (the entry is
+// skipped), extract under the new name now in the buffer, or stop the run.
+// NotShown: the question could not be asked; the run stops as on Cancel.
+enum class ReplaceDecision { Replace, Skip, Rename, Cancel, NotShown };
+
 struct UserServices {
     virtual ~UserServices() = default;
 
@@ -25,8 +30,8 @@ struct UserServices {
     virtual bool askPassword(char* password, const char* fileName);
     // name has room for 1024 bytes, in and out. True when the user confirmed.
     virtual bool askNextVolume(char* name);
-    // 'Y' replace, 'N' skip, 'R' renamed (new name in the buffer), 'C' cancel.
-    virtual char askOverwrite(char* name, uint32_t size, uint32_t dosTime);
+    // An existing file: name has room for 1024 bytes, in and out.
+    virtual ReplaceDecision askOverwrite(char* name, uint32_t size, uint32_t dosTime);
     // A failed write: true to retry, false to give up.
     virtual bool askWriteRetry(const char* message);
     virtual void removeTempFolder();

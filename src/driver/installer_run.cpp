@@ -27,20 +27,24 @@ bool askThroughPrompts(char* entered, const char* fileName, void* prompts) {
 
 InstallerRun* currentRun() { return activeRun; }
 
-void runScriptPass(ScriptWindow* window, ScriptPhase phase) {
-    const ModuleState& module = moduleState();
-    if (module.scriptText != nullptr) runScript(window, module.scriptText, phase);
-}
-
-InstallerRun::InstallerRun(RunPrompts& prompts)
-    : prompts(prompts), state(runState()), settings(sfxSettings()), module(moduleState()) {
+InstallerRun::InstallerRun(RunPrompts& prompts) : prompts(prompts), previousState(installRunState(&state)) {
     activeRun = this;
     setUserServices(this);
 }
 
+// The module ends the process before this; tests end their runs here.
 InstallerRun::~InstallerRun() {
     setUserServices(nullptr);
     activeRun = nullptr;
+    installRunState(previousState);
+    rememberedPassword.wipe();
+    if (module.scriptLength > 0) std::free(module.scriptText);
+    std::free(settings.htmlText);
+    std::free(settings.licenseText);
+}
+
+void InstallerRun::runScriptPass(ScriptWindow* scriptWindow, ScriptPhase phase) {
+    if (module.scriptText != nullptr) runScript(scriptContext(), scriptWindow, module.scriptText, phase);
 }
 
 void InstallerRun::readCommandLine(const char* commandLine) {
@@ -150,7 +154,7 @@ void InstallerRun::install() {
     // TempMode makes a new folder of its own here, whatever the field says.
     bool entered;
     if (settings.tempMode) {
-        entered = enterTempFolder(destination, sizeof destination);
+        entered = enterTempFolder(settings, destination, sizeof destination);
         if (entered) window->scriptWindow().setDestination(destination);
     } else {
         createFolderPath(destination, nullptr, false);
@@ -165,7 +169,7 @@ void InstallerRun::install() {
         window->scriptWindow().endDialog(0);
         return;
     }
-    saveDestination(destination);
+    saveDestination(settings, destination);
 
     state.extracting = true;
     window->enable(RunControl::Browse, false);
@@ -195,8 +199,8 @@ void InstallerRun::dialogEnded() {
 }
 
 int InstallerRun::finish() {
-    if (settings.tempMode) ::removeTempFolder();
-    wipeStoredPassword();
+    if (settings.tempMode) ::removeTempFolder(settings);
+    rememberedPassword.wipe();
     if (module.scriptLength > 0) std::free(module.scriptText);
     module.scriptText = nullptr;
     module.scriptLength = 0;
@@ -230,7 +234,7 @@ void InstallerRun::fatalStopWait() {
     state.extracting = false;
     state.fatalStop = true;
     // The password is of no use any more; finish() is not reached.
-    wipeStoredPassword();
+    rememberedPassword.wipe();
     if (window != nullptr) {
         window->setInstallText(loadText(MsgClose));
         // Install was disabled during the extraction; Close must be pressable.
@@ -239,19 +243,19 @@ void InstallerRun::fatalStopWait() {
         if (module.scriptText == nullptr && !state.textAreaUsed) window->pressInstall(true);
         while (state.cancelState != 2) window->waitForMessage();
     }
-    if (settings.tempMode) ::removeTempFolder();
+    if (settings.tempMode) ::removeTempFolder(settings);
 }
 
 bool InstallerRun::askPassword(char* password, const char* fileName) {
-    return providePassword(password, fileName, askThroughPrompts, &prompts);
+    return providePassword(rememberedPassword, password, fileName, askThroughPrompts, &prompts);
 }
 
 bool InstallerRun::askNextVolume(char* name) { return prompts.askNextVolume(name); }
 
-char InstallerRun::askOverwrite(char* name, uint32_t size, uint32_t dosTime) {
+ReplaceDecision InstallerRun::askOverwrite(char* name, uint32_t size, uint32_t dosTime) {
     return decideReplace(prompts, {settings.overwriteAll, settings.skipAll}, name, size, dosTime);
 }
 
 bool InstallerRun::askWriteRetry(const char* message) { return prompts.askRetry(message, loadText(MsgError)); }
 
-void InstallerRun::removeTempFolder() { ::removeTempFolder(); }
+void InstallerRun::removeTempFolder() { ::removeTempFolder(settings); }

@@ -8,13 +8,15 @@
 // sees a dialog. Everything here is portable: the start dialog implements the
 // window on Windows, the tests record it on Linux.
 //
-// The module has one thread and one run, so the run's records are the
-// process-wide ones that the lower layers read: the run state of core
-// (cancel, error lines, text area), the exit code of error accounting, the
-// settings and module state of the script, the remembered password of the
-// prompt rules. The run is installed as the user services while it exists
-// (setUserServices), and currentRun() is the one pointer the dialogs use to
-// reach it.
+// The run owns its records: the run state with the exit code, the settings
+// and module state of the script, the remembered password. The script's
+// passes and actions get the settings passed in. Three process-wide pointers
+// remain, because the single-threaded module has one run and every layer
+// reaches them: the installed run state of core (the cancel check, error
+// accounting and the prompt rules read it; ulk's command installs its own,
+// and a default record serves where nobody does), the installed user
+// services, and currentRun(), through which the dialogs reach the run. The
+// run installs all three while it exists.
 #include <cstddef>
 #include <cstdint>
 
@@ -102,6 +104,14 @@ public:
     // the password and the script go. Returns the exit code.
     int finish();
 
+    // The run's records, for the dialogs and the tests.
+    RunState& runState() { return state; }
+    SfxSettings& sfxSettings() { return settings; }
+    const ModuleState& moduleState() const { return module; }
+
+    // One script pass over a window (nullptr: none), on the run's script.
+    void runScriptPass(ScriptWindow* scriptWindow, ScriptPhase phase);
+
     // The user services.
     void appendOutputLine(bool highlight, const char* text) override;
     void setProgress(uint64_t total, uint64_t done) override;
@@ -109,7 +119,7 @@ public:
     void fatalStopWait() override;
     bool askPassword(char* password, const char* fileName) override;
     bool askNextVolume(char* name) override;
-    char askOverwrite(char* name, uint32_t size, uint32_t dosTime) override;
+    ReplaceDecision askOverwrite(char* name, uint32_t size, uint32_t dosTime) override;
     bool askWriteRetry(const char* message) override;
     void removeTempFolder() override;
 
@@ -117,15 +127,16 @@ private:
     void stopBeforeExtraction(int line);
     void runPass(ScriptPhase phase);
 
+    ScriptContext scriptContext() { return {settings, module}; }
+
     RunPrompts& prompts;
     RunWindow* window = nullptr;
-    RunState& state;
-    SfxSettings& settings;
-    ModuleState& module;
+    RunState state;
+    SfxSettings settings;
+    ModuleState module;
+    RememberedPassword rememberedPassword;
+    RunState* previousState;  // installed again when the run ends
 };
 
 // The run of this process while one exists, else nullptr.
 InstallerRun* currentRun();
-
-// One script pass over a window (nullptr: none), on the current script.
-void runScriptPass(ScriptWindow* window, ScriptPhase phase);

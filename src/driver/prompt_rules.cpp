@@ -3,67 +3,64 @@
 #include <cstring>
 
 #include "core/run_state.h"
+#include "crypt/secure_wipe.h"
 
-namespace {
-char remembered[kPasswordSize];
+void RememberedPassword::wipe() { secureWipe(text, sizeof text); }
 
-void wipe(char* buffer, size_t size) {
-    volatile char* bytes = buffer;
-    for (size_t i = 0; i < size; i++) bytes[i] = 0;
-}
-}  // namespace
-
-char* storedPassword() { return remembered; }
-
-void wipeStoredPassword() { wipe(remembered, sizeof remembered); }
-
-bool providePassword(char* out, const char* fileName, PasswordAsker ask, void* context) {
-    if (remembered[0] == 0) {
+bool providePassword(RememberedPassword& remembered, char* out, const char* fileName, PasswordAsker ask,
+                     void* context) {
+    if (remembered.text[0] == 0) {
         char entered[kPasswordSize] = {};
         bool confirmed = ask(entered, fileName, context);
         entered[kPasswordSize - 1] = 0;
         if (!confirmed) {
-            wipe(entered, sizeof entered);
+            secureWipe(entered, sizeof entered);
             out[0] = 0;
             runState().cancelState = 1;
             return false;
         }
-        std::memcpy(remembered, entered, sizeof remembered);
-        wipe(entered, sizeof entered);
+        std::memcpy(remembered.text, entered, sizeof remembered.text);
+        secureWipe(entered, sizeof entered);
     }
-    std::memcpy(out, remembered, kPasswordSize);
+    std::memcpy(out, remembered.text, kPasswordSize);
     return out[0] != 0;
 }
 
-char decideReplace(ReplacePrompts& prompts, ReplaceMemory memory, char* name, uint32_t size, uint32_t dosTime) {
+ReplaceAnswer replaceAnswer(intptr_t dialogResult) {
+    const bool known = dialogResult >= intptr_t(ReplaceAnswer::Yes) && dialogResult <= intptr_t(ReplaceAnswer::NoToAll);
+    return known ? ReplaceAnswer(dialogResult) : ReplaceAnswer::NotShown;
+}
+
+ReplaceDecision decideReplace(ReplacePrompts& prompts, ReplaceMemory memory, char* name, uint32_t size,
+                              uint32_t dosTime) {
     for (;;) {
-        int decision;
+        ReplaceAnswer answer;
         if (memory.overwriteAll)
-            decision = 1;
+            answer = ReplaceAnswer::Yes;
         else if (memory.skipAll)
-            decision = 2;
+            answer = ReplaceAnswer::No;
         else
-            decision = prompts.askReplace(name, size, dosTime);
-        switch (decision) {
-        case 3:
+            answer = prompts.askReplace(name, size, dosTime);
+        switch (answer) {
+        case ReplaceAnswer::YesToAll:
             memory.overwriteAll = true;
             [[fallthrough]];
-        case 1:
+        case ReplaceAnswer::Yes:
             prompts.clearAttributes(name);
-            return 'Y';
-        case 6:
+            return ReplaceDecision::Replace;
+        case ReplaceAnswer::NoToAll:
             memory.skipAll = true;
             [[fallthrough]];
-        case 2:
-            return 'N';
-        case 4:
-            if (prompts.askRename(name)) return 'R';
+        case ReplaceAnswer::No:
+            return ReplaceDecision::Skip;
+        case ReplaceAnswer::Rename:
+            if (prompts.askRename(name)) return ReplaceDecision::Rename;
             break;  // a cancelled rename asks the replace question again
-        case 5:
+        case ReplaceAnswer::Cancel:
             runState().cancelState = 1;
-            return 'C';
+            return ReplaceDecision::Cancel;
         default:
-            return 0;
+            return ReplaceDecision::NotShown;
         }
     }
 }

@@ -89,33 +89,33 @@ bool createOutputFile(const ExtractOptions&, File* file, char* name, uint32_t do
             triedShortName = true;
             if (fixShortNameConflict(name, nameW)) continue;
         }
-        char answer;
+        ReplaceDecision answer;
         char buffer[kNameSize];
         std::memcpy(buffer, name, kNameSize);
         buffer[kNameSize - 1] = 0;
         if (overwriteMode == OverwriteAlways) {
             clearAttributes(name, nameW);
-            answer = 'Y';
+            answer = ReplaceDecision::Replace;
         } else if (overwriteMode == OverwriteNever) {
-            answer = 'N';
+            answer = ReplaceDecision::Skip;
         } else {
             answer = userServices().askOverwrite(buffer, uint32_t(unpackedSize), dosTime);
         }
-        if (answer == 'Y') {
+        if (answer == ReplaceDecision::Replace) {
             replaceExisting = true;
             break;
         }
-        if (answer == 'N') {
+        if (answer == ReplaceDecision::Skip) {
             declined = true;
             return false;
         }
-        if (answer == 'R') {
+        if (answer == ReplaceDecision::Rename) {
             buffer[kNameSize - 1] = 0;
             if (!applyRename(name, buffer)) return false;
             if (nameW != nullptr) nameW[0] = 0;
             continue;
         }
-        fatalExit(ExitUserBreak);  // 'C' and anything unknown: the user cancelled
+        fatalExit(ExitUserBreak);  // Cancel, or a question that could not be asked
     }
     const wchar_t* wide = nameW != nullptr && nameW[0] != 0 ? nameW : nullptr;
     if (replaceExisting && file != nullptr && replacing != nullptr && !isFolderAttributes(getAttributes(name, wide)) &&

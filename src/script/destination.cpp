@@ -29,23 +29,22 @@ bool appendPath(char* path, const char* text) {
 
 }  // namespace
 
-void loadSavedDestination(char* path) {
-    if (!sfxSettings().savePath) return;
+void loadSavedDestination(const SfxSettings& settings, char* path) {
+    if (!settings.savePath) return;
     char name[kPathCapacity];
     formValueName(path, name);
     char remembered[kPathCapacity];
     if (readRememberedValue(name, remembered, sizeof remembered)) std::strcpy(path, remembered);
 }
 
-void saveDestination(const char* destination) {
-    const SfxSettings& settings = sfxSettings();
+void saveDestination(const SfxSettings& settings, const char* destination) {
     if (!settings.savePath || settings.defaultPath[0] == 0) return;
     char name[kPathCapacity];
     formValueName(settings.defaultPath, name);
     writeRememberedValue(name, destination);
 }
 
-void resolveDefaultPath(ScriptWindow* window, const char* value) {
+void resolveDefaultPath(SfxSettings& settings, ScriptWindow* window, const char* value) {
     const char* text = value[0] == '"' ? value + 1 : value;
     char result[kPathCapacity] = {};
     if (text[0] == '.' && text[1] == '\\') {
@@ -68,9 +67,8 @@ void resolveDefaultPath(ScriptWindow* window, const char* value) {
     const char* lastQuote = std::strrchr(result, '"');
     if (lastQuote != nullptr && lastQuote[1] == 0) result[lastQuote - result] = 0;
 
-    SfxSettings& settings = sfxSettings();
     std::strcpy(settings.defaultPath, result);
-    loadSavedDestination(result);
+    loadSavedDestination(settings, result);
     if (window == nullptr) return;
     window->setDestination(result);
     window->addDestinationChoice(settings.defaultPath);

@@ -60,9 +60,9 @@ void waitForProgram(ScriptWindow* window, StartedProgram& started) {
 
 }  // namespace
 
-void runProgram(ScriptWindow* window, char* command, bool presetup) {
-    const SfxSettings& settings = sfxSettings();
-    if (!appendCommandTail(command, moduleState().commandTail)) return;
+void runProgram(const ScriptContext& context, ScriptWindow* window, char* command, bool presetup) {
+    const SfxSettings& settings = context.settings;
+    if (!appendCommandTail(command, context.module.commandTail)) return;
     char* parameters = nullptr;
     char* name = splitCommand(command, &parameters);
     if (parameters != nullptr && parameters[0] == 0) parameters = nullptr;

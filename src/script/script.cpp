@@ -42,8 +42,9 @@ void setOverwrite(SfxSettings& settings, const char* value) {
 
 // One command of the current phase; next is the position after its line,
 // where a block that belongs to it starts.
-void runCommand(ScriptWindow* window, ScriptKeyword keyword, ScriptLine& line, const char* next, ScriptPhase phase) {
-    SfxSettings& settings = sfxSettings();
+void runCommand(const ScriptContext& context, ScriptWindow* window, ScriptKeyword keyword, ScriptLine& line,
+                const char* next, ScriptPhase phase) {
+    SfxSettings& settings = context.settings;
     switch (keyword) {
     case KeySilent: setSilentMode(settings, line.value); break;
     case KeyOverwrite: setOverwrite(settings, line.value); break;
@@ -51,7 +52,7 @@ void runCommand(ScriptWindow* window, ScriptKeyword keyword, ScriptLine& line, c
     case KeyTitle:
         if (window != nullptr) window->setCaption(line.value);
         break;
-    case KeyPath: resolveDefaultPath(window, line.value); break;
+    case KeyPath: resolveDefaultPath(settings, window, line.value); break;
     case KeyText:
         if (line.hasValue) {
             appendHtmlText(settings, line.value);
@@ -71,11 +72,11 @@ void runCommand(ScriptWindow* window, ScriptKeyword keyword, ScriptLine& line, c
             settings.tempMode = true;
             if (settings.silentMode == 0) settings.silentMode = 2;
         } else {
-            prepareTempFolder(window, line.value, line.parameter[0], line.parameter[1]);
+            prepareTempFolder(settings, window, line.value, line.parameter[0], line.parameter[1]);
         }
         break;
     case KeyPresetup:
-    case KeySetup: runProgram(window, line.value, keyword == KeyPresetup); break;
+    case KeySetup: runProgram(context, window, line.value, keyword == KeyPresetup); break;
     case KeyDelete: deleteMatches(line.value); break;
     case KeyShortcut:
         createShortcut(line.parameter[0], line.parameter[1], line.parameter[2], line.parameter[3], line.parameter[4],
@@ -87,7 +88,7 @@ void runCommand(ScriptWindow* window, ScriptKeyword keyword, ScriptLine& line, c
 
 }  // namespace
 
-void runScript(ScriptWindow* window, const char* script, ScriptPhase phase) {
+void runScript(const ScriptContext& context, ScriptWindow* window, const char* script, ScriptPhase phase) {
     if (script == nullptr || script[0] == 0) return;
     // About 32 KB: the heap keeps it off the stack of the dialog procedures.
     ScriptLine* line = static_cast<ScriptLine*>(std::malloc(sizeof(ScriptLine)));
@@ -95,7 +96,7 @@ void runScript(ScriptWindow* window, const char* script, ScriptPhase phase) {
     const char* cursor = script;
     while ((cursor = readScriptCommand(cursor, *line)) != nullptr) {
         const ScriptKeyword keyword = findKeyword(line->name);
-        if (keyword != KeyNone && actsInPhase(keyword, phase)) runCommand(window, keyword, *line, cursor, phase);
+        if (keyword != KeyNone && actsInPhase(keyword, phase)) runCommand(context, window, keyword, *line, cursor, phase);
     }
     std::free(line);
 }

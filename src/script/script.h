@@ -35,5 +35,16 @@ struct ScriptWindow {
     virtual void show() = 0;
 };
 
+struct SfxSettings;
+struct ModuleState;
+
+// The run's records a pass works on, passed in by the run that owns them:
+// the settings it reads and fills, and the module's command tail for the
+// programs it starts.
+struct ScriptContext {
+    SfxSettings& settings;
+    const ModuleState& module;
+};
+
 // Walks the whole script once for one phase; nothing without a script.
-void runScript(ScriptWindow* window, const char* script, ScriptPhase phase);
+void runScript(const ScriptContext& context, ScriptWindow* window, const char* script, ScriptPhase phase);

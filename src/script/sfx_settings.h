@@ -1,6 +1,6 @@
 #pragma once
 // Settings of one self-extractor run: filled from the command line and from
-// the installer script in the archive comment. One process-wide record.
+// the installer script in the archive comment. The run owns them.
 #include <cstddef>
 
 struct SfxSettings {
@@ -17,8 +17,6 @@ struct SfxSettings {
     char createdTempFolder[1024] = {};  // the TempMode folder this run created (full path), "" when none
 };
 
-SfxSettings& sfxSettings();
-
 // What the driver knows about this process: its own file (which carries the
 // archive), the command-line tail handed to Setup programs, and the script.
 struct ModuleState {
@@ -28,5 +26,3 @@ struct ModuleState {
     char* scriptText = nullptr;  // NUL-terminated copy of the archive comment (std::free)
     size_t scriptLength = 0;
 };
-
-ModuleState& moduleState();

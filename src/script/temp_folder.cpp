@@ -47,7 +47,8 @@ bool tempFolderName(unsigned n, char* name, size_t capacity) {
 
 }  // namespace
 
-void prepareTempFolder(ScriptWindow* window, const char* value, const char* p1, const char* p2) {
+void prepareTempFolder(SfxSettings& settings, ScriptWindow* window, const char* value, const char* p1,
+                       const char* p2) {
     // Only a suggestion: Install creates the folder, and takes the next
     // number if this one is taken by then.
     char candidate[1024 + 16];
@@ -55,7 +56,6 @@ void prepareTempFolder(ScriptWindow* window, const char* value, const char* p1, 
         if (!pathExists(candidate, nullptr) || n + 1 == kMaxTempFolders) break;
     if (window != nullptr) window->setDestination(candidate);
 
-    SfxSettings& settings = sfxSettings();
     if (value[0] == 0 || settings.silentSwitch) return;
     char question[kScriptLineCapacity];
     char caption[kScriptLineCapacity] = {};
@@ -76,8 +76,7 @@ void prepareTempFolder(ScriptWindow* window, const char* value, const char* p1, 
     if (window != nullptr) window->endDialog(1);
 }
 
-bool enterTempFolder(char* destination, size_t capacity) {
-    SfxSettings& settings = sfxSettings();
+bool enterTempFolder(SfxSettings& settings, char* destination, size_t capacity) {
     settings.createdTempFolder[0] = 0;
     const bool restricted = processIsElevated();
     char candidate[1024];
@@ -102,8 +101,7 @@ bool enterTempFolder(char* destination, size_t capacity) {
     return false;
 }
 
-void removeTempFolder() {
-    SfxSettings& settings = sfxSettings();
+void removeTempFolder(SfxSettings& settings) {
     if (settings.createdTempFolder[0] == 0) return;
     char parent[1024];
     std::strcpy(parent, settings.createdTempFolder);

@@ -21,8 +21,9 @@ void initialise(HWND dialog) {
     const ModuleResources& resources = moduleResources();
     showSidePicture(dialog, kSidePicture);
     DialogWindow window(dialog);
-    runScriptPass(&window, PhaseLicense);
-    SfxSettings& settings = sfxSettings();
+    InstallerRun& run = *currentRun();
+    run.runScriptPass(&window, PhaseLicense);
+    SfxSettings& settings = run.sfxSettings();
     if (settings.licenseText == nullptr) {
         EndDialog(dialog, 1);
         return;

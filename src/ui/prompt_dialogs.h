@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "driver/prompt_rules.h"
+
 // 1 accepted or no license, 0 declined. A dialog that cannot be created
 // counts as accepted.
 int runLicenseDialog(HWND owner);
@@ -13,9 +15,8 @@ bool passwordDialog(char* entered, const char* fileName, void* context);
 // ASKNEXTVOL: true when the user confirmed a name, which is then in name
 // (1024 bytes); false on Cancel or when the dialog cannot be created.
 bool nextVolumeDialog(char* name);
-// REPLACEFILEDLG: 1 Yes, 2 No, 3 Yes to all, 4 Rename, 5 Cancel, 6 No to all;
-// anything else when it cannot be created.
-int replaceDialog(const char* name, uint32_t size, uint32_t dosTime);
+// REPLACEFILEDLG: the button pressed; NotShown when it cannot be created.
+ReplaceAnswer replaceDialog(const char* name, uint32_t size, uint32_t dosTime);
 // RENAMEDLG: true on OK with the new name (at most 79 characters) in name.
 bool renameDialog(char* name);
 // The open-file dialog over name (1024 bytes, in and out).

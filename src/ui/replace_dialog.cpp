@@ -30,13 +30,15 @@ struct ReplaceRequest {
     uint32_t dosTime;
 };
 
-// Button id and the decision it stands for.
+// Button id and the answer it stands for, which the dialog ends with.
 struct ReplaceButton {
     int id;
-    int decision;
+    ReplaceAnswer answer;
 };
 constexpr ReplaceButton kButtons[] = {
-    {108, 1}, {109, 2}, {111, 3}, {110, 4}, {113, 5}, {IDCANCEL, 5}, {112, 6},
+    {108, ReplaceAnswer::Yes},    {109, ReplaceAnswer::No},          {111, ReplaceAnswer::YesToAll},
+    {110, ReplaceAnswer::Rename}, {113, ReplaceAnswer::Cancel},      {IDCANCEL, ReplaceAnswer::Cancel},
+    {112, ReplaceAnswer::NoToAll},
 };
 
 void showSize(HWND dialog, int id, uint64_t size) {
@@ -97,7 +99,7 @@ INT_PTR CALLBACK replaceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             if (LOWORD(wParam) != button.id) continue;
             HICON icon = reinterpret_cast<HICON>(SendDlgItemMessageA(dialog, kExistingIcon, STM_GETICON, 0, 0));
             if (icon != nullptr) DestroyIcon(icon);
-            EndDialog(dialog, button.decision);
+            EndDialog(dialog, INT_PTR(button.answer));
             return TRUE;
         }
         return FALSE;
@@ -107,8 +109,8 @@ INT_PTR CALLBACK replaceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 
 }  // namespace
 
-int replaceDialog(const char* name, uint32_t size, uint32_t dosTime) {
+ReplaceAnswer replaceDialog(const char* name, uint32_t size, uint32_t dosTime) {
     ReplaceRequest request = {name, size, dosTime};
-    return int(DialogBoxParamA(moduleResources().instance, "REPLACEFILEDLG", promptOwner(), replaceProc,
-                               reinterpret_cast<LPARAM>(&request)));
+    return replaceAnswer(DialogBoxParamA(moduleResources().instance, "REPLACEFILEDLG", promptOwner(), replaceProc,
+                                         reinterpret_cast<LPARAM>(&request)));
 }

@@ -7,7 +7,6 @@
 
 #include "core/error_accounting.h"
 #include "core/messages.h"
-#include "core/run_state.h"
 #include "driver/installer_run.h"
 #include "driver/start_rules.h"
 #include "ui/destination_field.h"
@@ -136,9 +135,9 @@ private:
 
 // The window setup the run does not see: icon, side picture, the rich text
 // area, the current folder as the first destination.
-void prepareWindow(HWND dialog) {
+void prepareWindow(HWND dialog, InstallerRun& run) {
     const ModuleResources& resources = moduleResources();
-    runState().startDialogWindow = dialog;
+    run.runState().startDialogWindow = dialog;
     if (resources.icon != nullptr)
         SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(resources.icon));
     showSidePicture(dialog, kSidePicture);
@@ -166,9 +165,9 @@ INT_PTR CALLBACK startDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         window = reinterpret_cast<StartWindow*>(lParam);
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         window->attach(dialog);
-        prepareWindow(dialog);
+        prepareWindow(dialog, window->run);
         window->run.start(*window);
-        if (!runState().finished) return TRUE;
+        if (!window->run.runState().finished) return TRUE;
         // Already finished (silent run with errors, damaged script): Close
         // gets the focus, so the log is not shown all selected.
         PostMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, kInstallButton)), TRUE);
@@ -202,5 +201,5 @@ void runStartDialog(InstallerRun& run) {
     if (DialogBoxParamA(moduleResources().instance, "STARTDLG", nullptr, startDialogProc,
                         reinterpret_cast<LPARAM>(&window)) == -1)
         raiseError(ExitFatal);
-    runState().startDialogWindow = nullptr;
+    run.runState().startDialogWindow = nullptr;
 }

@@ -2,7 +2,6 @@
 // resources and the owner of prompts.
 #include <windows.h>
 
-#include "core/run_state.h"
 #include "driver/installer_run.h"
 #include "ui/module_resources.h"
 #include "ui/prompt_dialogs.h"
@@ -18,7 +17,7 @@ struct ModulePrompts final : RunPrompts {
     bool askRetry(const char* text, const char* caption) override {
         return MessageBoxA(promptOwner(), text, caption, MB_ICONWARNING | MB_RETRYCANCEL) == IDRETRY;
     }
-    int askReplace(const char* name, uint32_t size, uint32_t dosTime) override {
+    ReplaceAnswer askReplace(const char* name, uint32_t size, uint32_t dosTime) override {
         return replaceDialog(name, size, dosTime);
     }
     bool askRename(char* name) override { return renameDialog(name); }
@@ -32,7 +31,10 @@ ModuleResources& moduleResources() {
     return resources;
 }
 
-HWND promptOwner() { return static_cast<HWND>(runState().startDialogWindow); }
+HWND promptOwner() {
+    InstallerRun* run = currentRun();
+    return run != nullptr ? static_cast<HWND>(run->runState().startDialogWindow) : nullptr;
+}
 
 RunPrompts& modulePrompts() {
     static ModulePrompts prompts;

@@ -34,7 +34,7 @@ struct RecordingPrompts final : RunPrompts {
     }
     bool askNextVolume(char*) override { return false; }
     bool askRetry(const char*, const char*) override { return false; }
-    int askReplace(const char*, uint32_t, uint32_t) override { return 2; }
+    ReplaceAnswer askReplace(const char*, uint32_t, uint32_t) override { return ReplaceAnswer::No; }
     bool askRename(char*) override { return false; }
     void clearAttributes(const char*) override {}
 };
@@ -95,8 +95,8 @@ struct RecordingStartWindow final : RunWindow {
     }
     // As the license dialog: without a license text it ends unseen, accepted.
     bool runLicense() override {
-        runScriptPass(&script, PhaseLicense);
-        SfxSettings& settings = sfxSettings();
+        run->runScriptPass(&script, PhaseLicense);
+        SfxSettings& settings = run->sfxSettings();
         if (settings.licenseText == nullptr) return true;
         std::free(settings.licenseText);
         settings.licenseText = nullptr;
@@ -106,7 +106,7 @@ struct RecordingStartWindow final : RunWindow {
     void restore() override { events.push_back("restore"); }
     // Cancel is pressed while the extraction runs.
     void pumpOneMessage() override {
-        if (!runState().extracting || ++pumps != cancelAtPump) return;
+        if (!run->runState().extracting || ++pumps != cancelAtPump) return;
         events.push_back("cancel");
         if (run->cancel()) script.endDialog(0);
     }
@@ -134,7 +134,6 @@ protected:
         window.destination = destination.string();
     }
     void TearDown() override {
-        moduleState() = ModuleState();
         DestinationTest::TearDown();
         resetInstallerRecord();
     }
@@ -192,16 +191,13 @@ protected:
                 window.pendingPresses--;
                 run.install();
             }
-            if (!window.ended() && !runState().finished) run.install();
-            if (!window.ended() && runState().finished) run.install();
+            if (!window.ended() && !run.runState().finished) run.install();
+            if (!window.ended() && run.runState().finished) run.install();
             run.dialogEnded();
             outcome.exitCode = run.finish();
         } catch (const ProcessExit& exit) {
             outcome.fatal = true;
             outcome.exitCode = exit.code;
-            // The process would have ended here, the script with it.
-            std::free(moduleState().scriptText);
-            moduleState() = ModuleState();
         }
         return outcome;
     }
@@ -258,7 +254,6 @@ TEST_F(InstallerRunTest, SilentModesAndTheLicenseShapeTheRun) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        resetSettings();
         resetInstallerRecord();
         window.reset();
         window.destination = destination.string();
@@ -312,7 +307,6 @@ TEST_F(InstallerRunTest, TempModeQuestionYesAndNo) {
     const fs::path folder = temp.path / "tmp" / "UlkSFX0";
     for (bool yes : {true, false}) {
         SCOPED_TRACE(yes ? "Yes" : "No");
-        resetSettings();
         resetInstallerRecord();
         installerRecord().tempFolder = (temp.path / "tmp").string() + "/";
         window.reset();
@@ -359,9 +353,7 @@ TEST_F(InstallerRunTest, FailedRunsSkipSetupAndEndWithTheirCode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        resetSettings();
         resetInstallerRecord();
-        runState() = RunState();
         window.reset();
         window.destination = c.badDestination ? "/proc/none" : destination.string();
         window.cancelAtPump = c.cancelAtPump;
@@ -380,26 +372,38 @@ TEST_F(InstallerRunTest, FailedRunsSkipSetupAndEndWithTheirCode) {
 }
 
 // A cancelled run ends with the user-break code unless an error gave it a
-// code of its own: Cancel on a run finished with errors keeps that code.
+// code of its own: Cancel on a run finished with errors keeps that code. The
+// second run, in the same process, starts from records of its own: nothing
+// of the first run's finished state, exit code or settings.
 TEST_F(InstallerRunTest, CancelledRunEndsWith255UnlessAnErrorCameFirst) {
-    writeModule("Setup=setup.sh", kFiles, false, true);
     TestRun testRun;
+    {
+        writeModule("Overwrite=1\nTempMode\nSetup=setup.sh", kFiles, false, true);
+        InstallerRun run(prompts);
+        window.run = &run;
+        run.readCommandLine("setup.exe /s");
+        run.setModulePath(module.c_str());
+        run.start(window);
+        ASSERT_TRUE(run.sfxSettings().tempMode && run.sfxSettings().overwriteAll);
+        run.install();
+        ASSERT_TRUE(run.runState().finished);
+        EXPECT_TRUE(run.cancel());
+        run.dialogEnded();
+        EXPECT_EQ(run.finish(), 3);
+    }
+    window.reset();
+    window.destination = destination.string();
+    writeModule("Setup=setup.sh", kFiles);
     InstallerRun run(prompts);
     window.run = &run;
     run.readCommandLine("setup.exe");
     run.setModulePath(module.c_str());
+    EXPECT_EQ(exitCode(), 0);
+    EXPECT_EQ(run.runState().cancelState, 0);
+    const SfxSettings& fresh = run.sfxSettings();
+    EXPECT_FALSE(fresh.silentMode != 0 || fresh.tempMode || fresh.overwriteAll);
     run.start(window);
-    run.install();
-    ASSERT_TRUE(runState().finished);
-    EXPECT_TRUE(run.cancel());
-    run.dialogEnded();
-    EXPECT_EQ(run.finish(), 3);
-
-    resetSettings();
-    runState() = RunState();
-    beginRun();
-    writeModule("Setup=setup.sh", kFiles);
-    run.start(window);
+    EXPECT_FALSE(run.runState().finished);
     EXPECT_TRUE(run.cancel());  // before Install
     run.dialogEnded();
     EXPECT_EQ(run.finish(), 255);

@@ -27,8 +27,7 @@ struct PasswordAnswers {
 
 struct PasswordTest : ::testing::Test {
     TestRun run;
-    void SetUp() override { wipeStoredPassword(); }
-    void TearDown() override { wipeStoredPassword(); }
+    RememberedPassword remembered;
 };
 
 }  // namespace
@@ -36,10 +35,10 @@ struct PasswordTest : ::testing::Test {
 TEST_F(PasswordTest, AskedOnceForANonEmptyPassword) {
     PasswordAnswers answers{{"secret", "other"}};
     char out[kPasswordSize];
-    EXPECT_TRUE(providePassword(out, "a.txt", PasswordAnswers::ask, &answers));
+    EXPECT_TRUE(providePassword(remembered, out, "a.txt", PasswordAnswers::ask, &answers));
     EXPECT_STREQ(out, "secret");
     std::memset(out, 'x', sizeof out);
-    EXPECT_TRUE(providePassword(out, "b.txt", PasswordAnswers::ask, &answers));
+    EXPECT_TRUE(providePassword(remembered, out, "b.txt", PasswordAnswers::ask, &answers));
     EXPECT_STREQ(out, "secret");
     EXPECT_EQ(answers.asked, 1u);
     EXPECT_EQ(runState().cancelState, 0);
@@ -48,9 +47,9 @@ TEST_F(PasswordTest, AskedOnceForANonEmptyPassword) {
 TEST_F(PasswordTest, EmptyAnswerAsksAgainNextTime) {
     PasswordAnswers answers{{"", "later"}};
     char out[kPasswordSize];
-    EXPECT_FALSE(providePassword(out, "a.txt", PasswordAnswers::ask, &answers));
+    EXPECT_FALSE(providePassword(remembered, out, "a.txt", PasswordAnswers::ask, &answers));
     EXPECT_EQ(runState().cancelState, 0);
-    EXPECT_TRUE(providePassword(out, "b.txt", PasswordAnswers::ask, &answers));
+    EXPECT_TRUE(providePassword(remembered, out, "b.txt", PasswordAnswers::ask, &answers));
     EXPECT_STREQ(out, "later");
     EXPECT_EQ(answers.asked, 2u);
 }
@@ -58,32 +57,32 @@ TEST_F(PasswordTest, EmptyAnswerAsksAgainNextTime) {
 TEST_F(PasswordTest, CancelEmptiesAndRequestsStop) {
     PasswordAnswers answers{{nullptr}};
     char out[kPasswordSize] = "stale";
-    EXPECT_FALSE(providePassword(out, "a.txt", PasswordAnswers::ask, &answers));
+    EXPECT_FALSE(providePassword(remembered, out, "a.txt", PasswordAnswers::ask, &answers));
     EXPECT_STREQ(out, "");
     EXPECT_EQ(runState().cancelState, 1);
-    EXPECT_EQ(storedPassword()[0], 0);
+    EXPECT_EQ(remembered.text[0], 0);
 }
 
 TEST_F(PasswordTest, LongAnswerKeepsItsTerminatorAndWipes) {
     std::string longAnswer(300, 'p');
     PasswordAnswers answers{{longAnswer.c_str()}};
     char out[kPasswordSize];
-    EXPECT_TRUE(providePassword(out, "a.txt", PasswordAnswers::ask, &answers));
+    EXPECT_TRUE(providePassword(remembered, out, "a.txt", PasswordAnswers::ask, &answers));
     EXPECT_EQ(std::strlen(out), kPasswordSize - 1);
-    wipeStoredPassword();
-    for (size_t i = 0; i < kPasswordSize; i++) ASSERT_EQ(storedPassword()[i], 0) << i;
+    remembered.wipe();
+    for (size_t i = 0; i < kPasswordSize; i++) ASSERT_EQ(remembered.text[i], 0) << i;
 }
 
 namespace {
 
 struct ScriptedReplace : ReplacePrompts {
-    std::vector<int> decisions;       // answers of the replace prompt, in order
+    std::vector<ReplaceAnswer> decisions;  // answers of the replace prompt, in order
     std::vector<const char*> renames;  // nullptr = Cancel in the rename prompt
     size_t replaceAsked = 0, renameAsked = 0;
     std::vector<std::string> cleared;
 
-    int askReplace(const char*, uint32_t, uint32_t) override {
-        return replaceAsked < decisions.size() ? decisions[replaceAsked++] : -1;
+    ReplaceAnswer askReplace(const char*, uint32_t, uint32_t) override {
+        return replaceAsked < decisions.size() ? decisions[replaceAsked++] : ReplaceAnswer::NotShown;
     }
     bool askRename(char* name) override {
         const char* answer = renames.at(renameAsked++);
@@ -96,57 +95,65 @@ struct ScriptedReplace : ReplacePrompts {
 
 }  // namespace
 
-TEST(ReplaceDecision, EachAnswerOfThePrompt) {
+TEST(DecideReplace, EachAnswerOfThePrompt) {
+    using A = ReplaceAnswer;
+    using D = ReplaceDecision;
     struct Case {
-        std::vector<int> decisions;
+        std::vector<ReplaceAnswer> answers;
         std::vector<const char*> renames;
-        char answer;
+        ReplaceDecision decision;
         bool overwriteAll, skipAll, cleared;
         int cancelState;
         const char* name;
     } cases[] = {
-        {{1}, {}, 'Y', false, false, true, 0, "old.txt"},
-        {{3}, {}, 'Y', true, false, true, 0, "old.txt"},
-        {{2}, {}, 'N', false, false, false, 0, "old.txt"},
-        {{6}, {}, 'N', false, true, false, 0, "old.txt"},
-        {{5}, {}, 'C', false, false, false, 1, "old.txt"},
-        {{4}, {"new.txt"}, 'R', false, false, false, 0, "new.txt"},
+        {{A::Yes}, {}, D::Replace, false, false, true, 0, "old.txt"},
+        {{A::YesToAll}, {}, D::Replace, true, false, true, 0, "old.txt"},
+        {{A::No}, {}, D::Skip, false, false, false, 0, "old.txt"},
+        {{A::NoToAll}, {}, D::Skip, false, true, false, 0, "old.txt"},
+        {{A::Cancel}, {}, D::Cancel, false, false, false, 1, "old.txt"},
+        {{A::Rename}, {"new.txt"}, D::Rename, false, false, false, 0, "new.txt"},
         // Cancel in the rename prompt asks the replace question again.
-        {{4, 2}, {nullptr}, 'N', false, false, false, 0, "old.txt"},
-        {{0}, {}, 0, false, false, false, 0, "old.txt"},   // the prompt could not be shown
-        {{-1}, {}, 0, false, false, false, 0, "old.txt"},
+        {{A::Rename, A::No}, {nullptr}, D::Skip, false, false, false, 0, "old.txt"},
+        {{A::NotShown}, {}, D::NotShown, false, false, false, 0, "old.txt"},
     };
     for (const auto& c : cases) {
         TestRun run;
         ScriptedReplace prompts;
-        prompts.decisions = c.decisions;
+        prompts.decisions = c.answers;
         prompts.renames = c.renames;
         bool overwriteAll = false, skipAll = false;
         char name[1024] = "old.txt";
-        EXPECT_EQ(decideReplace(prompts, {overwriteAll, skipAll}, name, 10, 0), c.answer);
+        EXPECT_EQ(decideReplace(prompts, {overwriteAll, skipAll}, name, 10, 0), c.decision);
         EXPECT_EQ(overwriteAll, c.overwriteAll);
         EXPECT_EQ(skipAll, c.skipAll);
         EXPECT_EQ(!prompts.cleared.empty(), c.cleared);
         EXPECT_EQ(runState().cancelState, c.cancelState);
         EXPECT_STREQ(name, c.name);
-        EXPECT_EQ(prompts.replaceAsked, c.decisions.size());
+        EXPECT_EQ(prompts.replaceAsked, c.answers.size());
     }
 }
 
-TEST(ReplaceDecision, AllAnswersSkipThePrompt) {
+TEST(DecideReplace, AllAnswersSkipThePrompt) {
     ScriptedReplace prompts;
     bool overwriteAll = false, skipAll = false;
     char name[1024] = "a";
-    prompts.decisions = {3};
-    EXPECT_EQ(decideReplace(prompts, {overwriteAll, skipAll}, name, 0, 0), 'Y');
-    EXPECT_EQ(decideReplace(prompts, {overwriteAll, skipAll}, name, 0, 0), 'Y');
+    prompts.decisions = {ReplaceAnswer::YesToAll};
+    EXPECT_EQ(decideReplace(prompts, {overwriteAll, skipAll}, name, 0, 0), ReplaceDecision::Replace);
+    EXPECT_EQ(decideReplace(prompts, {overwriteAll, skipAll}, name, 0, 0), ReplaceDecision::Replace);
     EXPECT_EQ(prompts.replaceAsked, 1u);
     EXPECT_EQ(prompts.cleared.size(), 2u);  // attributes cleared for each replaced file
 
     ScriptedReplace keep;
     bool none = false, skip = true;  // Overwrite=2 of the script
-    EXPECT_EQ(decideReplace(keep, {none, skip}, name, 0, 0), 'N');
+    EXPECT_EQ(decideReplace(keep, {none, skip}, name, 0, 0), ReplaceDecision::Skip);
     EXPECT_EQ(keep.replaceAsked, 0u);
+}
+
+// The dialog ends with the value of its button; no dialog gives -1.
+TEST(DecideReplace, DialogResults) {
+    EXPECT_EQ(replaceAnswer(1), ReplaceAnswer::Yes);
+    EXPECT_EQ(replaceAnswer(6), ReplaceAnswer::NoToAll);
+    for (intptr_t unknown : {-1, 0, 7}) EXPECT_EQ(replaceAnswer(unknown), ReplaceAnswer::NotShown) << unknown;
 }
 
 TEST(FileFilter, PatternThenAllFiles) {

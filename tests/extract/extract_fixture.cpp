@@ -47,11 +47,11 @@ bool RunResult::hasLine(const std::string& text) const {
 namespace {
 struct RenamingServices : RecordingServices {
     std::string renameTo;
-    char askOverwrite(char* name, uint32_t size, uint32_t dosTime) override {
+    ReplaceDecision askOverwrite(char* name, uint32_t size, uint32_t dosTime) override {
         if (renameTo.empty()) return RecordingServices::askOverwrite(name, size, dosTime);
         std::strcpy(name, renameTo.c_str());
         renameTo.clear();
-        return 'R';
+        return ReplaceDecision::Rename;
     }
 };
 }  // namespace

@@ -1,12 +1,14 @@
 #pragma once
 // A test that runs in a fresh destination folder (the current directory, as
 // after Install) with fresh settings, no command tail and no cancel request;
-// all of it is undone afterwards.
+// all of it is undone afterwards. The settings and module state are the
+// test's own, passed to the script as a run passes its own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "core/run_state.h"
+#include "script/script.h"
 #include "script/sfx_settings.h"
 #include "support/temp_dir.h"
 
@@ -23,14 +25,17 @@ protected:
         fs::current_path(previous);
         resetSettings();
     }
-    static void resetSettings() {
-        std::free(sfxSettings().htmlText);
-        std::free(sfxSettings().licenseText);
-        sfxSettings() = SfxSettings();
-        moduleState().commandTail[0] = 0;
+    void resetSettings() {
+        std::free(settings.htmlText);
+        std::free(settings.licenseText);
+        settings = SfxSettings();
+        module.commandTail[0] = 0;
         runState().cancelState = 0;
     }
+    ScriptContext context() { return {settings, module}; }
 
+    SfxSettings settings;
+    ModuleState module;
     TempDir temp;
     fs::path previous, destination;
 };

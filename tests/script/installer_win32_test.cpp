@@ -34,9 +34,9 @@ std::string readText(const fs::path& path) {
 
 TEST_F(InstallerWin32, RemembersTheDestinationUnderTheUsersKey) {
     const std::string unique = "Z:\\ZorvexTest\\" + std::to_string(GetCurrentProcessId());
-    sfxSettings().savePath = true;
-    std::strcpy(sfxSettings().defaultPath, unique.c_str());
-    saveDestination("D:\\Chosen Place");
+    settings.savePath = true;
+    std::strcpy(settings.defaultPath, unique.c_str());
+    saveDestination(settings, "D:\\Chosen Place");
 
     std::string name = unique;
     for (char& c : name)
@@ -53,14 +53,14 @@ TEST_F(InstallerWin32, RemembersTheDestinationUnderTheUsersKey) {
 
     char path[1024];
     std::strcpy(path, unique.c_str());
-    loadSavedDestination(path);
+    loadSavedDestination(settings, path);
     EXPECT_STREQ(path, "D:\\Chosen Place");
 
     // A value of another type is not taken for a destination.
     const DWORD number = 7;
     RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
     std::strcpy(path, unique.c_str());
-    loadSavedDestination(path);
+    loadSavedDestination(settings, path);
     EXPECT_EQ(path, unique);
     RegDeleteValueA(key, name.c_str());
     RegCloseKey(key);
@@ -73,7 +73,7 @@ TEST_F(InstallerWin32, RemembersTheDestinationUnderTheUsersKey) {
 TEST_F(InstallerWin32, CreatesAShortcutTheShellCanLoad) {
     std::ofstream(destination / "app.exe") << "x";
     const std::string subfolder = "ZorvexTest" + std::to_string(GetCurrentProcessId());
-    runScript(nullptr, ("Shortcut=P,\"\"app.exe\"\" -x \"\"y z\"\"," + subfolder + ",Runs the app").c_str(),
+    runScript(context(), nullptr, ("Shortcut=P,\"\"app.exe\"\" -x \"\"y z\"\"," + subfolder + ",Runs the app").c_str(),
               PhaseShortcuts);
 
     char programs[1024];
@@ -108,21 +108,21 @@ TEST_F(InstallerWin32, SetupProgramReceivesItsParametersAndTheCommandTail) {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     fs::copy_file(fs::path(self).parent_path() / "args_probe.exe", destination / "probe prog.exe");
-    std::strcpy(moduleState().commandTail, " /s --name=\"a b\"");
-    sfxSettings().tempMode = true;  // waits for the program
-    runScript(nullptr, "Setup=\"probe prog.exe\" one \"two three\"", PhaseSetup);
+    std::strcpy(module.commandTail, " /s --name=\"a b\"");
+    settings.tempMode = true;  // waits for the program
+    runScript(context(), nullptr, "Setup=\"probe prog.exe\" one \"two three\"", PhaseSetup);
     EXPECT_EQ(readText(destination / "args.txt"), "one\ntwo three\n/s\n--name=a b\n");
 
     // A Presetup program that does not exist starts nothing.
     fs::remove(destination / "args.txt");
-    runScript(nullptr, "Presetup=missing probe.exe one", PhasePresetup);
+    runScript(context(), nullptr, "Presetup=missing probe.exe one", PhasePresetup);
     EXPECT_FALSE(fs::exists(destination / "args.txt"));
 }
 
 TEST_F(InstallerWin32, TempFolderIsMadeAndRemoved) {
     RecordingWindow window;
-    runScript(&window, "TempMode=Extract to a temporary folder?@Setup", PhaseSettings);
-    runScript(&window, "TempMode=Extract to a temporary folder?@Setup", PhaseTempFolder);
+    runScript(context(), &window, "TempMode=Extract to a temporary folder?@Setup", PhaseSettings);
+    runScript(context(), &window, "TempMode=Extract to a temporary folder?@Setup", PhaseTempFolder);
     ASSERT_EQ(window.events.size(), 2u);
     ASSERT_EQ(window.events[1], "ask Extract to a temporary folder?|Setup");
     const std::string chosen = window.events[0].substr(std::strlen("destination "));
@@ -135,12 +135,12 @@ TEST_F(InstallerWin32, TempFolderIsMadeAndRemoved) {
     // which Wine's process is, with the owner-only list; Wine keeps no list
     // of a folder's own, so it is not read back here), enter it, extract.
     char entered[1024];
-    ASSERT_TRUE(enterTempFolder(entered, sizeof entered));
+    ASSERT_TRUE(enterTempFolder(settings, entered, sizeof entered));
     EXPECT_EQ(std::string(entered), chosen);
     EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::path(chosen)));
     fs::create_directories("sub");
     std::ofstream("sub/file.txt") << "x";
-    removeTempFolder();
+    removeTempFolder(settings);
     EXPECT_FALSE(fs::exists(chosen));
     EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::path(chosen).parent_path()));
 }
@@ -152,7 +152,7 @@ TEST_F(InstallerWin32, DeleteClearsReadOnlyAndRemovesFolders) {
     std::ofstream(destination / "cache" / "deep" / "f.bin") << "x";
     std::ofstream(destination / "keep.txt") << "x";
     std::ofstream(temp.path / "outside.tmp") << "x";
-    runScript(nullptr, "Delete=*.tmp\nDelete=cache\nDelete=..\\*.tmp\nDelete=C:*.tmp", PhaseDelete);
+    runScript(context(), nullptr, "Delete=*.tmp\nDelete=cache\nDelete=..\\*.tmp\nDelete=C:*.tmp", PhaseDelete);
     EXPECT_FALSE(fs::exists(destination / "old.tmp"));
     EXPECT_FALSE(fs::exists(destination / "cache"));
     EXPECT_TRUE(fs::exists(destination / "keep.txt"));

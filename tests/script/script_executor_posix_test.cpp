@@ -33,7 +33,7 @@ protected:
         resetInstallerRecord();
     }
     void run(const std::string& script, std::initializer_list<ScriptPhase> phases) {
-        for (ScriptPhase phase : phases) runScript(&window, script.c_str(), phase);
+        for (ScriptPhase phase : phases) runScript(context(), &window, script.c_str(), phase);
     }
     std::string destinationPath(const std::string& name) const { return (destination / name).string(); }
 
@@ -64,10 +64,10 @@ TEST_F(ScriptRun, SilentAndTempModeDecideTheSilentMode) {
     };
     for (const auto& c : cases) {
         resetSettings();
-        sfxSettings().silentSwitch = c.silentSwitch;
-        sfxSettings().silentMode = c.silentSwitch ? 1 : 0;
+        settings.silentSwitch = c.silentSwitch;
+        settings.silentMode = c.silentSwitch ? 1 : 0;
         run(c.script, {PhaseSettings, PhaseDialog});
-        EXPECT_EQ(sfxSettings().silentMode, c.expected) << c.script;
+        EXPECT_EQ(settings.silentMode, c.expected) << c.script;
     }
     EXPECT_TRUE(window.events.empty());
 }
@@ -85,32 +85,32 @@ TEST_F(ScriptRun, OverwriteSetsTheReplaceFlags) {
     };
     for (const auto& c : cases) {
         resetSettings();
-        sfxSettings().overwriteAll = c.startAll;
-        sfxSettings().skipAll = c.startSkip;
+        settings.overwriteAll = c.startAll;
+        settings.skipAll = c.startSkip;
         run(c.script, {PhaseSettings});
-        EXPECT_EQ(sfxSettings().overwriteAll, c.all) << c.script;
-        EXPECT_EQ(sfxSettings().skipAll, c.skip) << c.script;
+        EXPECT_EQ(settings.overwriteAll, c.all) << c.script;
+        EXPECT_EQ(settings.skipAll, c.skip) << c.script;
     }
 }
 
 TEST_F(ScriptRun, TextAccumulatesAndBlockLinesStillAct) {
     run("Title=Setup\nText\n{\nFirst line  \nTitle=From the block\n}\ntext=<b>second</b>\nText", {PhaseSettings, PhaseDialog});
-    ASSERT_NE(sfxSettings().htmlText, nullptr);
+    ASSERT_NE(settings.htmlText, nullptr);
         // The last Text has no block left: an empty part, still joined by "<br>".
-    EXPECT_STREQ(sfxSettings().htmlText, "First line\r\nTitle=From the block\r\n<br><b>second</b><br>");
+    EXPECT_STREQ(settings.htmlText, "First line\r\nTitle=From the block\r\n<br><b>second</b><br>");
     EXPECT_EQ(window.events, (Events{"caption Setup", "caption From the block"}));
     // Texts belong to the dialog pass only.
     resetSettings();
     run("Text=x", {PhaseSettings, PhaseLicense, PhaseTempFolder});
-    EXPECT_EQ(sfxSettings().htmlText, nullptr);
+    EXPECT_EQ(settings.htmlText, nullptr);
 }
 
 TEST_F(ScriptRun, LicenseTakesCaptionAndTheLastBlock) {
     run("License=Terms\n{\nOld terms\n}\nLicense\n{\nYou agree.\n}", {PhaseSettings, PhaseDialog});
-    EXPECT_EQ(sfxSettings().licenseText, nullptr);
+    EXPECT_EQ(settings.licenseText, nullptr);
     run("License=Terms\n{\nOld terms\n}\nLicense\n{\nYou agree.\n}", {PhaseLicense});
-    ASSERT_NE(sfxSettings().licenseText, nullptr);
-    EXPECT_STREQ(sfxSettings().licenseText, "You agree.\r\n");
+    ASSERT_NE(settings.licenseText, nullptr);
+    EXPECT_STREQ(settings.licenseText, "You agree.\r\n");
     EXPECT_EQ(window.events, (Events{"caption Terms"}));
 }
 
@@ -134,7 +134,7 @@ TEST_F(ScriptRun, PathFormsTheDefaultDestination) {
         installerRecord().programFilesFolder = c.programFiles;
         window.events.clear();
         run(std::string("Path=") + c.value, {PhaseSettings, PhaseDialog, PhaseLicense});
-        EXPECT_STREQ(sfxSettings().defaultPath, c.expected) << c.value;
+        EXPECT_STREQ(settings.defaultPath, c.expected) << c.value;
         EXPECT_EQ(window.events, (Events{std::string("destination ") + c.expected, std::string("choice ") + c.expected}))
             << c.value;
     }
@@ -145,7 +145,7 @@ TEST_F(ScriptRun, SavePathRemembersTheDestinationPerDefaultPath) {
     installerRecord().remembered["C%%Program Files%App"] = "D:\\Elsewhere";
     run("Path=App", {PhaseSettings, PhaseDialog});
     EXPECT_EQ(window.events, (Events{"destination C:\\Program Files\\App", "choice C:\\Program Files\\App"}));
-    saveDestination("E:\\Typed");
+    saveDestination(settings, "E:\\Typed");
     EXPECT_EQ(installerRecord().remembered.size(), 1u);
 
     // With it (anywhere in the script) the remembered one is offered too.
@@ -154,7 +154,7 @@ TEST_F(ScriptRun, SavePathRemembersTheDestinationPerDefaultPath) {
     run("Path=App\nSavePath", {PhaseSettings, PhaseDialog});
     EXPECT_EQ(window.events, (Events{"destination D:\\Elsewhere", "choice C:\\Program Files\\App",
                                      "choice D:\\Elsewhere"}));
-    saveDestination("E:\\Typed");
+    saveDestination(settings, "E:\\Typed");
     EXPECT_EQ(installerRecord().remembered["C%%Program Files%App"], "E:\\Typed");
 
     // A first run: nothing remembered yet, one choice, then written.
@@ -163,7 +163,7 @@ TEST_F(ScriptRun, SavePathRemembersTheDestinationPerDefaultPath) {
     window.events.clear();
     run("SavePath\nPath=D:/x/y", {PhaseSettings, PhaseDialog});
     EXPECT_EQ(window.events, (Events{"destination D:/x/y", "choice D:/x/y"}));
-    saveDestination("D:/x/y");
+    saveDestination(settings, "D:/x/y");
     EXPECT_EQ(installerRecord().remembered, (std::map<std::string, std::string>{{"D%%x%y", "D:/x/y"}}));
 }
 
@@ -186,15 +186,15 @@ TEST_F(ScriptRun, TempModeChoosesAFreeFolderAndAsks) {
     };
     for (const auto& c : cases) {
         resetSettings();
-        sfxSettings().silentSwitch = c.silentSwitch;
+        settings.silentSwitch = c.silentSwitch;
         window.events.clear();
         run(std::string("TempMode") + (c.value[0] ? "=" : "") + c.value,
             {PhaseSettings, PhaseDialog, PhaseLicense, PhaseTempFolder});
-        EXPECT_TRUE(sfxSettings().tempMode);
+        EXPECT_TRUE(settings.tempMode);
         Events expected{"destination " + next};
         if (c.question != nullptr) expected.push_back(std::string("ask ") + c.question);
         EXPECT_EQ(window.events, expected) << c.value;
-        EXPECT_FALSE(sfxSettings().tempQuestionDeclined);
+        EXPECT_FALSE(settings.tempQuestionDeclined);
     }
 
     // In a double-byte code page a trail byte may be a backslash or an at sign.
@@ -215,7 +215,7 @@ TEST_F(ScriptRun, TempModeChoosesAFreeFolderAndAsks) {
     window.answer = false;
     run("TempMode=Go?", {PhaseSettings, PhaseTempFolder});
     EXPECT_EQ(window.events, (Events{"destination " + next, "ask Go?|", "end 1"}));
-    EXPECT_TRUE(sfxSettings().tempQuestionDeclined);
+    EXPECT_TRUE(settings.tempQuestionDeclined);
     EXPECT_EQ(runState().cancelState, 1);
 }
 
@@ -228,15 +228,15 @@ TEST_F(ScriptRun, InstallCreatesAFreshTempFolderAndOnlyThatOneIsRemoved) {
     fs::create_directory(tmp / "UlkSFX0");
     touch(tmp / "UlkSFX1");
     fs::create_directory_symlink(outside, tmp / "UlkSFX2");
-    sfxSettings().tempMode = true;
+    settings.tempMode = true;
     char destination[1024] = "";
-    ASSERT_TRUE(enterTempFolder(destination, sizeof destination));
+    ASSERT_TRUE(enterTempFolder(settings, destination, sizeof destination));
     EXPECT_EQ(std::string(destination), (tmp / "UlkSFX3").string());
     EXPECT_EQ(fs::current_path(), tmp / "UlkSFX3");
     EXPECT_TRUE(installerRecord().restrictedFolders.empty());
     touch("extracted");
 
-    removeTempFolder();
+    removeTempFolder(settings);
     EXPECT_FALSE(fs::exists(tmp / "UlkSFX3"));
     EXPECT_EQ(fs::current_path(), tmp);
     EXPECT_TRUE(fs::is_directory(tmp / "UlkSFX0"));
@@ -245,21 +245,21 @@ TEST_F(ScriptRun, InstallCreatesAFreshTempFolderAndOnlyThatOneIsRemoved) {
     EXPECT_TRUE(fs::exists(outside / "kept"));
     // Only once: a second call (the fatal path, then the end) finds nothing.
     fs::create_directory(tmp / "UlkSFX3");
-    removeTempFolder();
+    removeTempFolder(settings);
     EXPECT_TRUE(fs::exists(tmp / "UlkSFX3"));
 
     // Elevated, the folder is made for the owner and administrators only.
     installerRecord().elevated = true;
-    ASSERT_TRUE(enterTempFolder(destination, sizeof destination));
+    ASSERT_TRUE(enterTempFolder(settings, destination, sizeof destination));
     EXPECT_EQ(installerRecord().restrictedFolders, (std::vector<std::string>{(tmp / "UlkSFX4").string()}));
     EXPECT_EQ(fs::status(tmp / "UlkSFX4").permissions() & fs::perms::all, fs::perms::owner_all);
-    removeTempFolder();
+    removeTempFolder(settings);
     EXPECT_FALSE(fs::exists(tmp / "UlkSFX4"));
 
     // A temporary folder where nothing can be created: no folder, nothing to remove.
     installerRecord().tempFolder = (temp.path / "missing").string();
-    EXPECT_FALSE(enterTempFolder(destination, sizeof destination));
-    removeTempFolder();
+    EXPECT_FALSE(enterTempFolder(settings, destination, sizeof destination));
+    removeTempFolder(settings);
     EXPECT_EQ(fs::current_path(), tmp);
     EXPECT_TRUE(fs::exists(tmp / "UlkSFX0"));
 }
@@ -273,9 +273,9 @@ TEST_F(ScriptRun, RemoveTempFolderRemovesNothingWhenNothingWasCreated) {
     fs::create_directories(outer / "inner");
     touch(outer / "inner" / "file");
     fs::current_path(outer);
-    sfxSettings().tempMode = true;
+    settings.tempMode = true;
     run("TempMode=Install?", {PhaseSettings, PhaseTempFolder});
-    removeTempFolder();
+    removeTempFolder(settings);
     EXPECT_TRUE(fs::exists(outer / "inner" / "file"));
     EXPECT_EQ(fs::current_path(), outer);
 }
@@ -321,8 +321,8 @@ TEST_F(ScriptRun, SetupAndPresetupStartProgramsWithTheCommandTail) {
         resetSettings();
         resetInstallerRecord();
         window.events.clear();
-        std::strcpy(moduleState().commandTail, c.tail);
-        sfxSettings().tempMode = c.tempMode;
+        std::strcpy(module.commandTail, c.tail);
+        settings.tempMode = c.tempMode;
         run(c.script, {c.phase});
         const auto& programs = installerRecord().programs;
         ASSERT_EQ(programs.size(), c.programs.size()) << c.script;
@@ -339,7 +339,7 @@ TEST_F(ScriptRun, SetupAndPresetupStartProgramsWithTheCommandTail) {
 }
 
 TEST_F(ScriptRun, RunProgramWaitsStepsRetriesAndRefusesAnOverlongCommand) {
-    sfxSettings().tempMode = true;
+    settings.tempMode = true;
     installerRecord().waitSteps = 2;
     installerRecord().startFailures = 1;
     run("Setup=\"missing prog.exe\" -x", {PhaseSetup});
@@ -362,7 +362,7 @@ TEST_F(ScriptRun, RunProgramWaitsStepsRetriesAndRefusesAnOverlongCommand) {
 
     // A command that with the tail exceeds 4095 characters is not started at all.
     resetInstallerRecord();
-    std::strcpy(moduleState().commandTail, " /s");
+    std::strcpy(module.commandTail, " /s");
     run("Setup=a.exe " + std::string(4085, 'p'), {PhaseSetup});
     EXPECT_TRUE(installerRecord().programs.empty());
     run("Setup=a.exe " + std::string(4079, 'p'), {PhaseSetup});

@@ -34,13 +34,18 @@ bool RecordingServices::askNextVolume(char* name) {
     return true;
 }
 
-char RecordingServices::askOverwrite(char*, uint32_t, uint32_t) {
+ReplaceDecision RecordingServices::askOverwrite(char*, uint32_t, uint32_t) {
     overwriteQuestions++;
-    if (overwriteAnswers.empty()) return 'N';
-    char answer = overwriteAnswers.front();
+    if (overwriteAnswers.empty()) return ReplaceDecision::Skip;
+    const char answer = overwriteAnswers.front();
     overwriteAnswers.erase(overwriteAnswers.begin());
-    if (answer == 'C') runState().cancelState = 1;
-    return answer;
+    switch (answer) {
+    case 'Y': return ReplaceDecision::Replace;
+    case 'N': return ReplaceDecision::Skip;
+    case 'R': return ReplaceDecision::Rename;
+    case 'C': runState().cancelState = 1; return ReplaceDecision::Cancel;
+    default: return ReplaceDecision::NotShown;
+    }
 }
 
 std::vector<std::string> RecordingServices::errorLines() const {

@@ -18,7 +18,7 @@ struct RecordingServices : UserServices {
     std::vector<RecordedLine> lines;
     std::vector<std::string> passwords;  // answers to askPassword, in order
     std::vector<std::string> volumes;    // answers to askNextVolume ("" = cancel)
-    std::vector<char> overwriteAnswers;  // answers to askOverwrite
+    std::vector<char> overwriteAnswers;  // answers to askOverwrite: 'Y', 'N', 'R' or 'C'
     int passwordQuestions = 0;
     int volumeQuestions = 0;
     int overwriteQuestions = 0;
@@ -28,7 +28,7 @@ struct RecordingServices : UserServices {
     void setProgress(uint64_t total, uint64_t done) override;
     bool askPassword(char* password, const char* fileName) override;
     bool askNextVolume(char* name) override;
-    char askOverwrite(char* name, uint32_t size, uint32_t dosTime) override;
+    ReplaceDecision askOverwrite(char* name, uint32_t size, uint32_t dosTime) override;
 
     std::vector<std::string> errorLines() const;
     bool hasLine(const std::string& text) const;
