@@ -66,8 +66,10 @@ fi
 if begin_case levels; then
     for pair in user:asInvoker highest:highestAvailable "":requireAdministrator; do
         option=${pair%%:*} level=${pair#*:}
-        build_installer "$work/level.exe" "$payload" "" ${option:+--elevation "$option"} || continue
-        probe "$work/level.exe" | grep -qxF "level $level" || fail "--elevation ${option:-(none)}: not $level"
+        # A file of its own per level: Wine may still hold the previous probe's
+        # image of a file with the same name.
+        build_installer "$work/level-$level.exe" "$payload" "" ${option:+--elevation "$option"} || continue
+        probe "$work/level-$level.exe" | grep -qxF "level $level" || fail "--elevation ${option:-(none)}: not $level"
     done
 fi
 
