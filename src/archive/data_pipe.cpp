@@ -16,7 +16,6 @@ void DataPipe::prepareEntry(Archive& entrySource, const FileHeader& header, cons
     source = &entrySource;
     governingHeader = &header;
     destination = entry.file;
-    toMemory = entry.memory != nullptr;
     memoryAddress = entry.memory;
     memoryLeft = entry.memorySize;
     skipUnpackedCrc = !entry.checkCrc;
@@ -88,7 +87,7 @@ int DataPipe::readPacked(uint8_t* buffer, int count) {
 }
 
 void DataPipe::writeUnpacked(const uint8_t* data, size_t count) {
-    if (toMemory) {
+    if (memoryAddress != nullptr) {
         if (count <= memoryLeft) {
             if (count != 0) std::memcpy(memoryAddress, data, count);
             memoryAddress += count;

@@ -53,8 +53,7 @@ public:
     Archive* source = nullptr;
     File* destination = nullptr;
     const FileHeader* governingHeader = nullptr;  // set with the source
-    bool toMemory = false;
-    uint8_t* memoryAddress = nullptr;
+    uint8_t* memoryAddress = nullptr;  // the memory target; nullptr: the file, if any
     uint32_t memoryLeft = 0;
     AesDecryptor decryptor;
     unsigned decryptionMethod = 0;
