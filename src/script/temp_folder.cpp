@@ -108,6 +108,9 @@ void removeTempFolder(SfxSettings& settings) {
     cutNamePart(parent);
     // The current directory (the folder itself, after Install) cannot go.
     if (parent[0] != 0) changeDirectory(parent);
-    deleteTree(settings.createdTempFolder);
+    // A program that ran from the folder can hold it for a moment after it
+    // has ended (its current directory, a virus scanner reading the new
+    // files): try again for about two seconds before leaving it.
+    for (int attempt = 0; !deleteTree(settings.createdTempFolder) && attempt < 20; attempt++) pauseMilliseconds(100);
     settings.createdTempFolder[0] = 0;
 }
