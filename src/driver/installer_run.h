@@ -14,29 +14,29 @@
 // passes and actions get the settings passed in; the windows get what they
 // show passed in and never reach back for the run.
 //
-// Process-wide variables that remain (named variables of static storage in
-// the objects built from src/), and why:
-// - the seams every layer reaches without being handed them, one per
-//   process because the module has one thread and one run: the installed run
-//   state of core and its default record (core/run_state.cpp), the installed
-//   user services and their silent default (core/user_services.cpp), the
-//   installed NTFS access and the system's (platform/ntfs_access.cpp), the
-//   system hooks and the exit hook of tests and fuzzers
-//   (core/error_accounting.cpp);
-// - what the process learns once and never changes: the CRC-32, AES and
-//   code-page tables, whether the processor has AES and SHA-1 instructions
-//   and whether tests allow them, the system version, UTF-8 as the narrow
-//   code page, the message table, the thousands separator, the
-//   auto-completion entry point, the module's resources and the texts ulk
-//   translates (pack/message_texts.cpp);
-// - process state by nature: the open files that a fatal exit closes
-//   (platform/file_table.cpp), the derived keys kept across archives
-//   (crypt/key_cache.cpp), the random device of ulk's writer, the reference
-//   moment of the cancellation point (the first 100 ms of the process);
-// - buffers whose address callers keep for a while: loadText's rotating
-//   texts, the program path and the OEM conversion of the system layer;
-// - the name of the text prompt being opened, for the messages that come
-//   before the dialog knows its parameter (ui/text_prompt.cpp).
+// Nothing of the run is process-wide. The process-wide variables that remain
+// (33 named variables of static storage in the objects built from src/ for
+// Windows), and why each is one per process:
+// - the seams every layer reaches without being handed them, with the
+//   defaults that serve until an owner installs its own (8): the run state of core
+//   (the cancel check, error accounting and the prompt rules read it; this
+//   run or ulk's command installs its own), the user services, the NTFS
+//   access, and the system hooks with the exit hook of tests and fuzzers;
+// - what the process learns once and never changes (14): the CRC-32, AES and
+//   lead-byte tables, the processor's CRC, AES and SHA-1 instructions and the
+//   switches that let tests turn them off, the system version, UTF-8 as the
+//   narrow code page, the translated message table, the module's resources,
+//   and in ulk the texts it offers for translation;
+// - state of the process by nature (6): the open files a fatal exit closes,
+//   the random device of ulk's writer, the first moment of the cancellation
+//   point (it acts after the first 100 ms of the process), and the cache of
+//   derived keys, which the archive layer reaches without a handle and every
+//   extraction wipes at its end;
+// - buffers whose address the caller keeps for a while (4): loadText's
+//   rotating texts, the program path and the OEM conversion of the system
+//   layer;
+// - the template name of the text prompt being opened, for the messages that
+//   come before its dialog knows its parameter (1).
 #include <cstddef>
 #include <cstdint>
 
