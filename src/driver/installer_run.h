@@ -127,8 +127,7 @@ public:
     // The run's records, for the tests.
     const RunState& runState() const { return state; }
     const SfxSettings& sfxSettings() const { return settings; }
-    // Install has run to its end, or the run stopped before it: Install
-    // has become Close.
+    // The run has stopped and shows why: Install has become Close.
     bool finished() const { return isFinished; }
     bool extracting() const { return isExtracting; }
 
