@@ -72,7 +72,7 @@ void prepareTempFolder(SfxSettings& settings, ScriptWindow* window, const char* 
     unescapeQuestion(question);
     if (window != nullptr && window->askYesNo(question, caption)) return;
     settings.tempQuestionDeclined = true;
-    runState().cancelState = 1;
+    runState().cancel = CancelState::Requested;
     if (window != nullptr) window->endDialog(1);
 }
 

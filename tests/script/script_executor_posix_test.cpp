@@ -108,10 +108,14 @@ TEST_F(ScriptRun, TextAccumulatesAndBlockLinesStillAct) {
 TEST_F(ScriptRun, LicenseTakesCaptionAndTheLastBlock) {
     run("License=Terms\n{\nOld terms\n}\nLicense\n{\nYou agree.\n}", {PhaseSettings, PhaseDialog});
     EXPECT_EQ(settings.licenseText, nullptr);
+    EXPECT_EQ(settings.licenseCaption, nullptr);
     run("License=Terms\n{\nOld terms\n}\nLicense\n{\nYou agree.\n}", {PhaseLicense});
     ASSERT_NE(settings.licenseText, nullptr);
     EXPECT_STREQ(settings.licenseText, "You agree.\r\n");
-    EXPECT_EQ(window.events, (Events{"caption Terms"}));
+    // The last caption given stays; a License without one keeps it.
+    ASSERT_NE(settings.licenseCaption, nullptr);
+    EXPECT_STREQ(settings.licenseCaption, "Terms");
+    EXPECT_TRUE(window.events.empty());  // the license dialog shows both
 }
 
 TEST_F(ScriptRun, PathFormsTheDefaultDestination) {
@@ -216,7 +220,7 @@ TEST_F(ScriptRun, TempModeChoosesAFreeFolderAndAsks) {
     run("TempMode=Go?", {PhaseSettings, PhaseTempFolder});
     EXPECT_EQ(window.events, (Events{"destination " + next, "ask Go?|", "end 1"}));
     EXPECT_TRUE(settings.tempQuestionDeclined);
-    EXPECT_EQ(runState().cancelState, 1);
+    EXPECT_EQ(runState().cancel, CancelState::Requested);
 }
 
 TEST_F(ScriptRun, InstallCreatesAFreshTempFolderAndOnlyThatOneIsRemoved) {
