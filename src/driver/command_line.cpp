@@ -2,6 +2,43 @@
 
 #include <cstring>
 
+#include "platform/charset.h"
+
+namespace {
+
+// A blank followed by a switch character ends an unquoted value.
+bool startsSwitch(const char* p) { return p[0] == ' ' && (p[1] == '/' || p[1] == '-'); }
+
+// Copies the value at p (after "=") into out, cut to size; returns the
+// position after it.
+const char* readSwitchValue(const char* p, char* out, size_t size) {
+    const char* end;
+    if (*p == '"') {
+        p++;
+        end = std::strchr(p, '"');
+        if (end == nullptr) end = p + std::strlen(p);
+    } else {
+        end = p;
+        while (*end != 0 && !startsSwitch(end)) end++;
+        while (end > p && end[-1] == ' ') end--;
+    }
+    size_t length = static_cast<size_t>(end - p);
+    if (length >= size) length = size - 1;
+    std::memcpy(out, p, length);
+    out[length] = 0;
+    return *end == '"' ? end + 1 : end;
+}
+
+// The switch name at p (after the switch character), any letter case,
+// followed by the end or a blank unless it ends in "=".
+bool isSwitch(const char* p, const char* name) {
+    const size_t length = std::strlen(name);
+    if (!equalsIgnoreCaseN(p, name, length)) return false;
+    return name[length - 1] == '=' || p[length] == 0 || p[length] == ' ';
+}
+
+}  // namespace
+
 // The tail starts at the first blank or slash after the program path; a
 // quoted program path is stepped over first. A quote that never closes makes
 // the whole line meaningless, so it yields neither tail nor switch. A tail
@@ -24,10 +61,16 @@ CommandLineInfo parseCommandLine(const char* commandLine) {
         if (*p == '"') quotes++;
         if (quotes & 1) continue;
         bool switchChar = *p == '/' || (*p == '-' && (p == tail || p[-1] == ' '));
-        if (switchChar && (p[1] == 's' || p[1] == 'S') && (p[2] == 0 || p[2] == ' ')) {
+        if (!switchChar) continue;
+        // A value's quotes are its own: the scan goes on after it.
+        if (isSwitch(p + 1, "s"))
             info.silentSwitch = true;
-            break;
-        }
+        else if (isSwitch(p + 1, "uninstall"))
+            info.uninstall = true;
+        else if (isSwitch(p + 1, "d="))
+            p = readSwitchValue(p + 3, info.destination, sizeof info.destination) - 1;
+        else if (isSwitch(p + 1, "log="))
+            p = readSwitchValue(p + 5, info.logFile, sizeof info.logFile) - 1;
     }
     if (std::strspn(tail, " ") == std::strlen(tail)) info.commandTail[0] = 0;
     return info;

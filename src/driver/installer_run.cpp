@@ -9,6 +9,7 @@
 #include "core/error_accounting.h"
 #include "core/messages.h"
 #include "driver/command_line.h"
+#include "driver/run_log.h"
 #include "driver/start_rules.h"
 #include "extract/extractor.h"
 #include "platform/fs_ops.h"
@@ -45,6 +46,9 @@ void InstallerRun::runScriptPass(ScriptWindow* scriptWindow, ScriptPhase phase) 
 void InstallerRun::readCommandLine(const char* commandLine) {
     CommandLineInfo info = parseCommandLine(commandLine);
     std::memcpy(module.commandTail, info.commandTail, sizeof module.commandTail);
+    std::memcpy(module.destinationSwitch, info.destination, sizeof module.destinationSwitch);
+    std::memcpy(module.logFile, info.logFile, sizeof module.logFile);
+    module.uninstallSwitch = info.uninstall;
     if (info.silentSwitch) {
         settings.silentMode = 1;
         settings.silentSwitch = true;
@@ -81,6 +85,7 @@ void InstallerRun::stopBeforeExtraction(int line) {
 void InstallerRun::start(RunWindow& startWindow) {
     window = &startWindow;
     logStarted = false;
+    if (module.logFile[0] != 0 && !log.isOpen()) log.open(module.logFile);
     char* script = nullptr;
     size_t length = 0;
     CommentStatus comment = readArchiveComment(module.modulePath, &script, &length, modulePathW());
@@ -121,6 +126,9 @@ void InstallerRun::start(RunWindow& startWindow) {
         }
         runPass(PhaseTempFolder);
     }
+    // The administrator's /D= wins over the script and the remembered path.
+    if (module.destinationSwitch[0] != 0 && !settings.tempMode)
+        window->scriptWindow().setDestination(module.destinationSwitch);
     if (plan.locksDestination) window->enable(RunControl::Destination, false);
     if (settings.tempMode) {
         window->enable(RunControl::Browse, false);
@@ -215,10 +223,19 @@ int InstallerRun::finish() {
     // A cancelled run never ends as a success.
     if (exitCode() == 0 && state.cancelled()) raiseError(ExitUserBreak);
     state.cancel = CancelState::Closed;
+    closeLog();
     return exitCode();
 }
 
+// The summary the dialog would show, and the exit code.
+void InstallerRun::closeLog() {
+    if (!log.isOpen()) return;
+    if (exitCode() != 0) log.line(true, loadText(summaryMessage(exitCode())));
+    log.close(exitCode());
+}
+
 void InstallerRun::appendOutputLine(bool highlight, const char* text) {
+    log.line(highlight, text);
     if (window == nullptr) return;
     if (!logStarted) {
         window->startLog();
@@ -252,6 +269,7 @@ void InstallerRun::fatalStopWait() {
         while (state.cancel != CancelState::Closed) window->waitForMessage();
     }
     if (settings.tempMode) ::removeTempFolder(settings);
+    closeLog();
 }
 
 bool InstallerRun::askPassword(char* password, const char* fileName) {

@@ -43,6 +43,7 @@
 #include "core/run_state.h"
 #include "core/user_services.h"
 #include "driver/prompt_rules.h"
+#include "driver/run_log.h"
 #include "script/script.h"
 #include "script/sfx_settings.h"
 
@@ -148,6 +149,7 @@ private:
     void runScriptPass(ScriptWindow* scriptWindow, ScriptPhase phase);
     void runPass(ScriptPhase phase);
     bool acceptsLicense();
+    void closeLog();
 
     ScriptContext scriptContext() { return {settings, module}; }
 
@@ -161,5 +163,6 @@ private:
     SfxSettings settings;
     ModuleState module;
     RememberedPassword rememberedPassword;
+    RunLog log;
     RunState* previousState;  // installed again when the run ends
 };

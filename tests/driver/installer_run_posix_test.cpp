@@ -407,3 +407,32 @@ TEST_F(InstallerRunTest, CancelledRunEndsWith255UnlessAnErrorCameFirst) {
     EXPECT_EQ(run.finish(), 255);
     EXPECT_EQ(setupsStarted("setup.sh"), 0u);
 }
+
+// /D= puts its folder into the field after the script's Path (and wins over
+// it); /LOG= holds every line and the exit code, in silent mode too.
+TEST_F(InstallerRunTest, DestinationSwitchAndLogFile) {
+    writeModule("Path=App\nSilent=1", kFiles);
+    const std::string log = (temp.path / "install log.txt").string();
+    const std::string chosen = (temp.path / "chosen dir").string();
+    window.destination = chosen;  // what the field then holds
+    Outcome outcome = drive(("setup.exe /S /D=" + chosen + " /LOG=\"" + log + "\"").c_str());
+    EXPECT_EQ(outcome.exitCode, 0);
+    const auto path = std::find(window.events.begin(), window.events.end(), "destination C:\\Program Files\\App");
+    const auto switched = std::find(window.events.begin(), window.events.end(), "destination " + chosen);
+    EXPECT_LT(path, switched);
+    EXPECT_TRUE(fs::exists(fs::path(chosen) / "a.txt"));
+    std::ifstream in(log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "Extracting a.txt\r\nExtracting setup.sh\r\nExit code: 0\r\n");
+
+    // A failed run logs its error lines, the summary and its code.
+    writeModule("Silent=1", kFiles, false, true);
+    window.reset();
+    window.destination = (temp.path / "second").string();
+    outcome = drive(("setup.exe /S /LOG=" + log).c_str());
+    std::ifstream again(log, std::ios::binary);
+    const std::string failed((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(outcome.fatal);
+    EXPECT_NE(failed.find("! CRC failed in"), std::string::npos) << failed;
+    EXPECT_NE(failed.find("Exit code: 3\r\n"), std::string::npos) << failed;
+}
