@@ -54,6 +54,18 @@ const CatalogueEntry kCatalogue[] = {
     {154, "<lI>If the destination folder does not exist, it will be"},
     {155, "created automatically before extraction.</lI></ul>"},
     {1140, "Security data and streams are not restored on this system"},
+    {1150, "Uninstall %s"},
+    {1151, "Remove %s and all the files it installed?"},
+    {1152, "Removing %s"},
+    {1153, "%s will be removed at the next restart"},
+    {1154, "Cannot remove %s"},
+    {1155, "No uninstall record in %s"},
+    {1156, "The uninstall record is damaged (%s): nothing was removed"},
+    {1157, "The uninstall record belongs to %s: nothing was removed"},
+    {1158, "Skipped %s: a link stands in its path"},
+    {1159, "%s is in use.\nClose the program that holds it and press Retry"},
+    {1160, "Version %s of %s is installed, which is newer than this one (%s).\nInstall over it?"},
+    {1161, "%s was removed"},
 };
 
 constexpr int kRotatingBuffers = 8;

@@ -51,6 +51,19 @@ enum MessageId : int {
     MsgSecurityDataMalformed = 1141,
     MsgSecurityNotSet = 1142,
     MsgStreamNameTooLong = 1143,
+    // Uninstall, upgrades and the uninstall record.
+    MsgUninstallCaption = 1150,
+    MsgUninstallQuestion = 1151,
+    MsgRemoving = 1152,
+    MsgRemovedAtRestart = 1153,
+    MsgCannotRemove = 1154,
+    MsgNoUninstallRecord = 1155,
+    MsgRecordDamaged = 1156,
+    MsgRecordElsewhere = 1157,
+    MsgLinkInPath = 1158,
+    MsgFileInUse = 1159,
+    MsgOlderVersion = 1160,
+    MsgUninstalled = 1161,
 };
 
 // The catalogue text of a number (never translated), or "" when none.

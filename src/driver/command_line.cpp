@@ -71,6 +71,8 @@ CommandLineInfo parseCommandLine(const char* commandLine) {
             p = readSwitchValue(p + 3, info.destination, sizeof info.destination) - 1;
         else if (isSwitch(p + 1, "log="))
             p = readSwitchValue(p + 5, info.logFile, sizeof info.logFile) - 1;
+        else if (isSwitch(p + 1, "cleanup="))
+            p = readSwitchValue(p + 9, info.cleanup, sizeof info.cleanup) - 1;
     }
     if (std::strspn(tail, " ") == std::strlen(tail)) info.commandTail[0] = 0;
     return info;

@@ -13,6 +13,7 @@ struct CommandLineInfo {
     char destination[1024] = {};
     char logFile[1024] = {};
     bool uninstall = false;
+    char cleanup[1024] = {};  // /CLEANUP=, given by an uninstaller to its copy
 };
 
 // commandLine may be null (no command line available).

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/charset.h"
+#include "driver/uninstall_record.h"
 
 bool RunLog::open(const char* name) {
     file.reportErrors = false;
@@ -13,25 +13,13 @@ bool RunLog::open(const char* name) {
     return true;
 }
 
-// Narrow text to UTF-8 through its wide form, a bounded piece at a time.
 void RunLog::line(bool highlight, const char* text) {
     if (!file.isOpen()) return;
-    static constexpr size_t kWide = 1100;
-    wchar_t wide[kWide];
-    if (!toWide(text, wide, kWide)) wide[0] = 0;
-    char utf8[kWide * 3 + 4];
-    char* out = utf8;
-    if (highlight) *out++ = '!', *out++ = ' ';
-    for (const wchar_t* p = wide; *p != 0; p++) {
-        uint32_t code = static_cast<uint32_t>(*p);
-        // A surrogate pair is one character.
-        if (code >= 0xD800 && code < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000)
-            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<uint32_t>(*++p) - 0xDC00);
-        out = putUtf8(out, code);
-    }
-    *out++ = '\r';
-    *out++ = '\n';
-    file.write(utf8, static_cast<size_t>(out - utf8));
+    char utf8[4000];
+    if (highlight) file.write("! ", 2);
+    narrowToUtf8(text, utf8, sizeof utf8);
+    file.write(utf8, std::strlen(utf8));
+    file.write("\r\n", 2);
 }
 
 void RunLog::close(int exitCode) {

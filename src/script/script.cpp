@@ -101,10 +101,13 @@ void runCommand(const ScriptContext& context, ScriptWindow* window, ScriptKeywor
         break;
     case KeyAppUrl: setIdentityField(settings.app.url, sizeof settings.app.url, line.value); break;
     case KeyAppIcon: setIdentityField(settings.app.icon, sizeof settings.app.icon, line.value); break;
-    case KeyShortcut:
-        createShortcut(line.parameter[0], line.parameter[1], line.parameter[2], line.parameter[3], line.parameter[4],
-                       line.parameter[5]);
+    case KeyShortcut: {
+        char relative[1024];
+        const char place = createShortcut(line.parameter[0], line.parameter[1], line.parameter[2], line.parameter[3],
+                                          line.parameter[4], line.parameter[5], relative);
+        if (place != 0 && context.shortcuts != nullptr) context.shortcuts->shortcutSaved(place, relative);
         break;
+    }
     default: break;
     }
 }

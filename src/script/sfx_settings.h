@@ -30,6 +30,7 @@ struct ModuleState {
     char destinationSwitch[1024] = {};  // /D=, "" when not given; wins over the script
     char logFile[1024] = {};            // /LOG=, "" when not given
     bool uninstallSwitch = false;       // /UNINSTALL: the module removes an installed application
+    char cleanupPath[1024] = {};        // /CLEANUP=: the uninstaller this copy removes
     char* scriptText = nullptr;  // NUL-terminated copy of the archive comment (std::free)
     size_t scriptLength = 0;
 };
