@@ -11,8 +11,9 @@
 #include "platform/fs_ops.h"
 #include "platform/paths.h"
 
-void InstallRecorder::begin(const AppIdentity& app, const char* destination, bool machine) {
+void InstallRecorder::begin(const AppIdentity& app, const char* destination, bool machine, int64_t stubBytes) {
     isActive = false;
+    stubLength = stubBytes;
     if (std::strlen(destination) >= sizeof root) return;
     std::strcpy(root, destination);
     size_t length = std::strlen(root);
@@ -25,7 +26,7 @@ void InstallRecorder::begin(const AppIdentity& app, const char* destination, boo
     if (isSafeRecordPath(app.icon)) narrowToUtf8(app.icon, record.app.icon, sizeof record.app.icon);
     narrowToUtf8(root, record.root, sizeof record.root);
     record.machine = machine;
-    isActive = isValidAppId(app.id) && isSafeRecordRoot(record.root);
+    isActive = isValidAppId(app.id) && isSafeRecordRoot(record.root) && stubLength > 0;
 }
 
 bool InstallRecorder::relativePath(const char* name, const wchar_t* nameW, char* out, size_t capacity) const {
@@ -86,22 +87,17 @@ void besideRoot(const char* root, const char* name, char* out) {
     std::strcat(out, name);
 }
 
-// The module's bytes before its archive: the program and its messages.
-bool copyModuleStub(const char* modulePath, const wchar_t* modulePathW, const char* target) {
-    char password[kPasswordCapacity] = {};
-    Archive archive(password);
-    archive.reportErrors = false;
-    if (!archive.open(modulePath, modulePathW) || !archive.identifyArchive(false) || archive.archiveOffset <= 0)
-        return false;
-    const int64_t length = archive.archiveOffset;
-    archive.seek(0);
-    File out;
+// The module's first length bytes: the program and its messages.
+bool copyModuleStub(const char* modulePath, const wchar_t* modulePathW, int64_t length, const char* target) {
+    File in, out;
+    in.reportErrors = false;
     out.reportErrors = false;
-    if (!out.create(target, nullptr)) return false;
+    if (length <= 0 || !in.open(modulePath, modulePathW) || !out.create(target, nullptr)) return false;
     char buffer[16384];
     for (int64_t done = 0; done < length;) {
-        const size_t want = static_cast<size_t>(length - done < int64_t(sizeof buffer) ? length - done : int64_t(sizeof buffer));
-        if (archive.read(buffer, want) != int64_t(want)) return false;  // the half-made copy goes with out
+        const int64_t left = length - done;
+        const size_t want = static_cast<size_t>(left < int64_t(sizeof buffer) ? left : int64_t(sizeof buffer));
+        if (in.read(buffer, want) != int64_t(want)) return false;  // the half-made copy goes with out
         out.write(buffer, want);
         done += int64_t(want);
     }
@@ -129,6 +125,16 @@ void toSystemText(const char* utf8, char* out, size_t capacity) {
 
 }  // namespace
 
+// Where the archive starts, found before the work (a cancelled run may not
+// search an archive any more).
+int64_t InstallRecorder::findStubLength(const char* modulePath, const wchar_t* modulePathW) {
+    char password[kPasswordCapacity] = {};
+    Archive archive(password);
+    archive.reportErrors = false;
+    if (!archive.open(modulePath, modulePathW) || !archive.identifyArchive(false)) return 0;
+    return archive.archiveOffset;
+}
+
 bool InstallRecorder::finish(const char* modulePath, const wchar_t* modulePathW) {
     if (!isActive || isFinished || record.empty()) return true;
     isFinished = true;
@@ -143,7 +149,7 @@ bool InstallRecorder::finish(const char* modulePath, const wchar_t* modulePathW)
             std::strcmp(older.root, record.root) == 0)
             record.mergeOlder(older);
     }
-    if (!copyModuleStub(modulePath, modulePathW, uninstaller)) return false;
+    if (!copyModuleStub(modulePath, modulePathW, stubLength, uninstaller)) return false;
     if (!writeRecordFile(record, recordName)) return false;
 
     uint64_t bytes = 0;

@@ -14,8 +14,10 @@
 
 class InstallRecorder final : public ExtractRecorder, public ShortcutRecorder {
 public:
-    // Starts a record of app, installed into root (full path, narrow).
-    void begin(const AppIdentity& app, const char* root, bool machine);
+    // Starts a record of app, installed into root (full path, narrow), by
+    // the module whose archive starts at stubLength.
+    void begin(const AppIdentity& app, const char* root, bool machine, int64_t stubLength);
+    static int64_t findStubLength(const char* modulePath, const wchar_t* modulePathW);
     bool active() const { return isActive; }
     const char* rootNarrow() const { return root; }
 
@@ -35,6 +37,7 @@ public:
 
 private:
     bool isFinished = false;
+    int64_t stubLength = 0;
     // name below the root as UTF-8 with '\' separators; false outside it.
     bool relativePath(const char* name, const wchar_t* nameW, char* out, size_t capacity) const;
 

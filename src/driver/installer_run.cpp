@@ -342,7 +342,8 @@ bool InstallerRun::findInstalled() {
 void InstallerRun::startRecord(const char* destination) {
     char full[1024];
     if (!currentDirectory(full, sizeof full)) std::strcpy(full, destination);
-    recorder.begin(settings.app, full, installedMachine);
+    recorder.begin(settings.app, full, installedMachine,
+                   InstallRecorder::findStubLength(module.modulePath, modulePathW()));
 }
 
 void InstallerRun::finishRecord() {
