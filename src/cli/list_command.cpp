@@ -22,6 +22,8 @@
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "script/app_identity.h"
+#include "script/script.h"
+#include "script/sfx_settings.h"
 
 namespace {
 
@@ -293,10 +295,13 @@ ListedComment readListedComment(Archive& archive, bool interactive) {
     return listed;
 }
 
-// The application an installer's script names, as its uninstall entry will.
+// The application an installer's script names (its settings pass), as its
+// uninstall entry will.
 void printIdentity(const std::string& script) {
-    auto app = std::make_unique<AppIdentity>();
-    readAppIdentity(script.c_str(), *app);
+    auto settings = std::make_unique<SfxSettings>();
+    auto module = std::make_unique<ModuleState>();
+    runScript({*settings, *module}, nullptr, script.c_str(), PhaseSettings);
+    const AppIdentity* app = &settings->app;
     if (!hasIdentity(*app)) return;
     printText(stdout, "\nApplication: %s\n", app->name[0] != 0 ? app->name : app->id);
     const char* const labels[] = {"Id", "Version", "Publisher", "URL", "Icon"};

@@ -45,6 +45,7 @@ bool isSwitch(const char* p, const char* name) {
 // longer than the buffer is cut to 1023 characters.
 CommandLineInfo parseCommandLine(const char* commandLine) {
     CommandLineInfo info;
+    std::memset(&info, 0, sizeof info);
     if (commandLine == nullptr) return info;
     const char* search = commandLine;
     if (*commandLine == '"') {

@@ -3,9 +3,6 @@
 
 #include <cstring>
 
-#include "script/script.h"
-#include "script/sfx_settings.h"
-
 bool isValidAppId(const char* id) {
     const size_t length = std::strlen(id);
     if (length == 0 || length >= sizeof AppIdentity{}.id) return false;
@@ -56,9 +53,3 @@ int compareAppVersions(const char* a, const char* b) {
     return 0;
 }
 
-void readAppIdentity(const char* script, AppIdentity& app) {
-    SfxSettings settings;
-    ModuleState module;
-    runScript({settings, module}, nullptr, script, PhaseSettings);
-    app = settings.app;
-}

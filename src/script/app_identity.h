@@ -26,5 +26,3 @@ bool isValidAppVersion(const char* version);
 // > 0. A text that is no valid version compares as 0 (equal), so nothing is
 // refused over an author's unusual numbering.
 int compareAppVersions(const char* a, const char* b);
-// The identity a script names (its settings pass, nothing else acts).
-void readAppIdentity(const char* script, AppIdentity& app);

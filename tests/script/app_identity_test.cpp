@@ -29,15 +29,3 @@ TEST(AppIdentity, IdsAndVersions) {
         EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.a << " vs " << c.b;
     }
 }
-
-TEST(AppIdentity, ReadFromTheSettingsPass) {
-    AppIdentity app;
-    readAppIdentity("Title=x\nAppId=Demo\nappname=Demo %sfxname_unset%\nAppVersion=1.0\nAppUrl=https://x\nAppIcon=bin\\d.exe",
-                    app);
-    EXPECT_STREQ(app.id, "Demo");
-    EXPECT_STREQ(app.name, "Demo %sfxname_unset%");
-    EXPECT_STREQ(app.version, "1.0");
-    EXPECT_STREQ(app.url, "https://x");
-    EXPECT_STREQ(app.icon, "bin\\d.exe");
-    EXPECT_STREQ(app.publisher, "");
-}
