@@ -74,6 +74,20 @@ bool samePathText(const char* a, const char* b) {
     return true;
 }
 
+// The folder of path (no separator at its end) into out (kPath bytes).
+void folderOf(const char* path, char* out) {
+    folderPart(path, out);
+    size_t length = std::strlen(out);
+    while (length > 1 && isSeparator(out[length - 1])) out[--length] = 0;
+}
+
+// The file name beside path into out (kPath + 32 bytes).
+void besidePath(const char* path, const char* name, char* out) {
+    folderOf(path, out);
+    if (out[0] != 0) std::strncat(out, &kNativeSeparator, 1);
+    std::strcat(out, name);
+}
+
 class Removal {
 public:
     Removal(bool silent, UninstallPrompts& prompts) : silent(silent), prompts(prompts) {}
@@ -153,11 +167,9 @@ bool readRecordFile(const char* name, UninstallRecord& record, RecordProblem& pr
 
 bool loadUninstallRecord(const char* uninstallerPath, UninstallRecord& record) {
     char folder[kPath];
-    folderPart(uninstallerPath, folder);
+    folderOf(uninstallerPath, folder);
     char name[kPath + 32];
-    std::strcpy(name, folder);
-    if (name[0] != 0 && !isSeparator(name[std::strlen(name) - 1])) std::strncat(name, &kNativeSeparator, 1);
-    std::strcat(name, kRecordName);
+    besidePath(uninstallerPath, kRecordName, name);
     if (!pathExists(name, nullptr)) {
         reportError(loadText(MsgNoUninstallRecord), folder);
         raiseError(ExitOpen);
@@ -244,9 +256,7 @@ RemovalResult removeInstalled(const UninstallRecord& record, const char* uninsta
         deleteUninstallEntry(record.machine, id);
 
     char recordName[kPath + 32];
-    folderPart(uninstallerPath, recordName);
-    std::strncat(recordName, &kNativeSeparator, 1);
-    std::strcat(recordName, kRecordName);
+    besidePath(uninstallerPath, kRecordName, recordName);
     removeFile(recordName, nullptr);
     if (removeFile(uninstallerPath, nullptr)) {
         result.uninstallerGone = true;
@@ -266,11 +276,11 @@ void removeLeftUninstaller(const char* uninstallerPath, const char* ownPath) {
         pauseMilliseconds(100);
     }
     char folder[kPath];
-    folderPart(uninstallerPath, folder);
+    folderOf(uninstallerPath, folder);
     removeEmptyFolder(folder, nullptr);
     // The copy and its folder go at the next restart where the system allows.
     char ownFolder[kPath];
-    folderPart(ownPath, ownFolder);
+    folderOf(ownPath, ownFolder);
     deleteAtRestart(ownPath);
     deleteAtRestart(ownFolder);
 }

@@ -17,6 +17,7 @@
 #include "core/error_accounting.h"
 #include "core/system_hooks.h"
 #include "driver/installer_run.h"
+#include "driver/uninstall_run.h"
 #include "pack/archive_writer.h"
 #include "platform/posix/installer_record.h"
 #include "script/destination_fixture.h"
@@ -752,4 +753,17 @@ TEST_F(UninstallTest, RefusesHostileRecordsAndLinks) {
                          ": a link stands in its path"));
     EXPECT_EQ(fileText(outside / "deep" / "b.txt"), "precious");
     EXPECT_FALSE(fs::exists(destination / "a.txt"));
+}
+
+// The uninstaller's copy: the uninstaller and its emptied folder go, the
+// copy itself and its folder are left to the next restart.
+TEST_F(UninstallTest, CopyRemovesTheUninstallerItCameFrom) {
+    const fs::path folder = temp.path / "app";
+    fs::create_directories(folder);
+    std::ofstream(folder / "uninstall.exe") << "M";
+    const fs::path copy = temp.path / "tmp" / "UlkRemove0" / "uninstall.exe";
+    removeLeftUninstaller((folder / "uninstall.exe").c_str(), copy.c_str());
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(installerRecord().restartDeletions,
+              (std::vector<std::string>{copy.string(), copy.parent_path().string()}));
 }
