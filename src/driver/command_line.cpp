@@ -59,6 +59,21 @@ CommandLineInfo parseCommandLine(const char* commandLine) {
     const char* tail = info.commandTail;
     int quotes = 0;
     for (const char* p = tail; *p != 0; p++) {
+        // A whole switch in quotes ("/D=C:\A B", as programs quote an
+        // argument with blanks) is the switch with its value up to the quote.
+        if (*p == '"' && !(quotes & 1) && (p == tail || p[-1] == ' ') && p[1] == '/') {
+            char* value = isSwitch(p + 2, "d=") ? info.destination : isSwitch(p + 2, "log=") ? info.logFile : nullptr;
+            if (value != nullptr) {
+                const char* start = p + (value == info.destination ? 4 : 6);
+                const char* end = std::strchr(start, '"');
+                if (end == nullptr) end = start + std::strlen(start);
+                const size_t length = static_cast<size_t>(end - start);
+                std::memcpy(value, start, length);  // shorter than the tail it comes from
+                value[length] = 0;
+                p = *end == '"' ? end : end - 1;
+                continue;
+            }
+        }
         if (*p == '"') quotes++;
         if (quotes & 1) continue;
         bool switchChar = *p == '/' || (*p == '-' && (p == tail || p[-1] == ' '));

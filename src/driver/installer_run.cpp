@@ -376,7 +376,7 @@ void InstallerRun::startUninstall() {
     if (!loadUninstallRecord(module.modulePath, recorder.record)) {
         isFinished = true;
         window->setInstallText(loadText(MsgClose));
-        if (settings.silentMode == 1) window->pressInstall(true);
+        if (settings.silentMode == 1) window->scriptWindow().endDialog(1);
         return;
     }
     const UninstallRecord& record = recorder.record;
@@ -416,7 +416,9 @@ void InstallerRun::uninstall() {
     }
     window->enable(RunControl::Install, true);
     isExtracting = false;
-    if (state.errorLineCount > 0) {
+    // A quiet uninstall (an administrator's, a package manager's) never
+    // waits for a box: its exit code and log say how it went.
+    if (state.errorLineCount > 0 && settings.silentMode != 1) {
         isFinished = true;
         window->setInstallText(loadText(MsgClose));
         window->showMessage(loadText(summaryMessage(exitCode())), loadText(MsgError));

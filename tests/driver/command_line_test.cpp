@@ -56,9 +56,11 @@ TEST(CommandLine, DestinationLogAndUninstallSwitches) {
         {"uninstall.exe /UNINSTALL /S", "", "", true, true},
         {"uninstall.exe /uninstallx /Dx=1 /LOGS", "", "", false, false},
         // Inside another argument's quotes nothing is a switch.
-        {"setup.exe /opt \"/D=C:\\no\"", "", "", false, false},
+        {"setup.exe /opt \"x /D=C:\\no\"", "", "", false, false},
         {"setup.exe /D=", "", "", false, false},
         {"setup.exe /D=\"C:\\unclosed", "C:\\unclosed", "", false, false},
+        // The whole switch quoted, as a program passes an argument with blanks.
+        {"setup.exe /S \"/D=C:\\A B\" \"/LOG=C:\\l b.txt\" -s", "C:\\A B", "C:\\l b.txt", true, false},
     };
     for (const auto& c : cases) {
         CommandLineInfo info = parseCommandLine(c.line);
