@@ -11,19 +11,21 @@
 #include "platform/fs_ops.h"
 #include "platform/paths.h"
 
-void InstallRecorder::begin(const AppIdentity& app, const char* destination, bool machine, int64_t stubBytes) {
+void InstallRecorder::begin(const AppIdentity& identity, const char* destination, bool machine, int64_t stubBytes) {
     isActive = false;
     stubLength = stubBytes;
+    app = identity;
     if (std::strlen(destination) >= sizeof root) return;
     std::strcpy(root, destination);
     size_t length = std::strlen(root);
     while (length > 1 && isSeparator(root[length - 1])) root[--length] = 0;
-    narrowToUtf8(app.id, record.app.id, sizeof record.app.id);
-    narrowToUtf8(app.name, record.app.name, sizeof record.app.name);
-    narrowToUtf8(app.version, record.app.version, sizeof record.app.version);
-    narrowToUtf8(app.publisher, record.app.publisher, sizeof record.app.publisher);
-    narrowToUtf8(app.url, record.app.url, sizeof record.app.url);
-    if (isSafeRecordPath(app.icon)) narrowToUtf8(app.icon, record.app.icon, sizeof record.app.icon);
+    if (!isSafeRecordPath(app.icon)) app.icon[0] = 0;
+    const char* const texts[] = {app.id, app.name, app.version, app.publisher, app.url, app.icon};
+    char* const fields[] = {record.app.id,        record.app.name, record.app.version,
+                            record.app.publisher, record.app.url,  record.app.icon};
+    const size_t sizes[] = {sizeof app.id,        sizeof app.name, sizeof app.version,
+                            sizeof app.publisher, sizeof app.url,  sizeof app.icon};
+    for (size_t i = 0; i < 6; i++) narrowToUtf8(texts[i], fields[i], sizes[i]);
     narrowToUtf8(root, record.root, sizeof record.root);
     record.machine = machine;
     isActive = isValidAppId(app.id) && isSafeRecordRoot(record.root) && stubLength > 0;
@@ -116,13 +118,6 @@ bool writeRecordFile(const UninstallRecord& record, const char* name) {
     return out.close();
 }
 
-// The texts as the registry takes them (the narrow code page).
-void toSystemText(const char* utf8, char* out, size_t capacity) {
-    wchar_t wide[1100];
-    utf8ToWide(utf8, wide, 1100);
-    if (!toNarrow(wide, out, capacity)) out[0] = 0;
-}
-
 }  // namespace
 
 // Where the archive starts, found before the work (a cancelled run may not
@@ -155,26 +150,17 @@ bool InstallRecorder::finish(const char* modulePath, const wchar_t* modulePathW)
     uint64_t bytes = 0;
     for (size_t i = 0; i < record.count(); i++)
         if (record.item(i).kind == RecordKind::File) bytes += record.item(i).size;
-    char name[256], version[64], publisher[256], url[512], icon[1400], date[16];
+    // The registry takes the texts as the script gave them (the narrow code page).
+    char icon[1100], date[16];
     char uninstallCommand[1200], quietCommand[1200];
-    toSystemText(record.app.name[0] != 0 ? record.app.name : record.app.id, name, sizeof name);
-    toSystemText(record.app.version, version, sizeof version);
-    toSystemText(record.app.publisher, publisher, sizeof publisher);
-    toSystemText(record.app.url, url, sizeof url);
-    if (record.app.icon[0] != 0) {
-        char relative[1024];
-        toSystemText(record.app.icon, relative, sizeof relative);
-        besideRoot(root, relative, icon);
-    } else {
-        std::strcpy(icon, uninstaller);
-    }
+    besideRoot(root, app.icon[0] != 0 ? app.icon : kUninstallerName, icon);
     localDateText(date);
     formatText(uninstallCommand, sizeof uninstallCommand, "\"%s\" /UNINSTALL", uninstaller);
     formatText(quietCommand, sizeof quietCommand, "\"%s\" /UNINSTALL /S", uninstaller);
     const EntryValue values[] = {
-        {"DisplayName", name, 0},
-        {"DisplayVersion", version, 0},
-        {"Publisher", publisher, 0},
+        {"DisplayName", app.name[0] != 0 ? app.name : app.id, 0},
+        {"DisplayVersion", app.version, 0},
+        {"Publisher", app.publisher, 0},
         {"InstallLocation", root, 0},
         {"InstallDate", date, 0},
         {"UninstallString", uninstallCommand, 0},
@@ -183,10 +169,8 @@ bool InstallRecorder::finish(const char* modulePath, const wchar_t* modulePathW)
         {"EstimatedSize", nullptr, static_cast<unsigned>((bytes + 1023) / 1024)},
         {"NoModify", nullptr, 1},
         {"NoRepair", nullptr, 1},
-        {"URLInfoAbout", url, 0},
+        {"URLInfoAbout", app.url, 0},
     };
-    char id[128];
-    toSystemText(record.app.id, id, sizeof id);
-    writeUninstallEntry(record.machine, id, values, url[0] != 0 ? 12 : 11);
+    writeUninstallEntry(record.machine, app.id, values, app.url[0] != 0 ? 12 : 11);
     return true;
 }

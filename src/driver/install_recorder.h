@@ -38,6 +38,7 @@ public:
 private:
     bool isFinished = false;
     int64_t stubLength = 0;
+    AppIdentity app;  // as the script gave it, for the entry
     // name below the root as UTF-8 with '\' separators; false outside it.
     bool relativePath(const char* name, const wchar_t* nameW, char* out, size_t capacity) const;
 

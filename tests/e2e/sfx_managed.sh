@@ -23,9 +23,9 @@ Silent=1
 Shortcut=D,readme.txt,Zorvex Demo,,Demo readme
 "
 
-# entry_value NAME: a value of the entry as reg shows it ("" when none).
+# entry_value NAME [KEY]: a value of the entry as reg shows it ("" when none).
 entry_value() {
-    "$winerun" reg query "$uninstall_key" /v "$1" /reg:64 2>/dev/null | tr -d '\r' |
+    "$winerun" reg query "${2:-$uninstall_key}" /v "$1" /reg:64 2>/dev/null | tr -d '\r' |
         sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
 }
 
@@ -140,6 +140,30 @@ if begin_case held-file script; then
     sfx_pid=$holder
     ui click "$start_caption" 1
     finish_sfx 30
+fi
+
+# make windows-installer: our own distribution installs, its ulk.exe runs
+# from where it went, and its uninstall leaves nothing.
+if [ ! -f "$root/build/win64/ulk.exe" ]; then
+    skip_case windows-installer "build/win64/ulk.exe not built (make win64)"
+elif begin_case windows-installer; then
+    if setup=$(SETUP_MODULE=win64 "$root/scripts/windows-installer" 2>"$work/wi.err"); then
+        dest="$work/Zorvex SFX"
+        run_sfx "$work" "$setup" /S "/D=$(winpath "$dest")"
+        expect_code 0 "windows-installer"
+        for f in ulk.exe modules/ulksfx.exe modules/ulksfx64.exe README.txt copyright.txt; do
+            [ -f "$dest/$f" ] || fail "windows-installer: $f missing"
+        done
+        version=$("$winerun" "$dest/ulk.exe" --version 2>/dev/null | tr -d '\r' | head -1)
+        grep -q '[0-9]\.[0-9]' <<<"$version" || fail "installed ulk.exe --version: $version"
+        key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zorvex.SFX'
+        "$winerun" uninstaller --list 2>/dev/null | grep -q 'Zorvex SFX' || fail "windows-installer: not listed"
+        run_command_line "$work" "$(entry_value QuietUninstallString "$key")"
+        expect_code 0 "windows-installer uninstall"
+        gone_within 15 "$dest" || fail "windows-installer: left $(cd "$dest" && find . | head -3)"
+    else
+        fail "scripts/windows-installer: $(cat "$work/wi.err")"
+    fi
 fi
 
 finish
