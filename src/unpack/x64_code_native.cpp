@@ -50,11 +50,16 @@ bool runX64CodeNative(uint8_t* memory, const uint32_t* registers) {
     memory[end] = kEndByte;
     const uint32_t bias = registers[6] - 4;
     uint32_t pos = registers[0];
+    // Whether a byte starts something is computed without branches (ModRM
+    // opcodes are a quarter of the bytes of code, RIP-relative ones rare);
+    // the byte after it is read even when not needed, at most [r4 + 1].
     for (;;) {
-        const uint8_t kind = table[memory[pos++]];
-        if (kind == 0) continue;
+        const uint32_t kind = table[memory[pos]];
+        const bool rip = (memory[pos + 1] & 0xC7) == 0x05;
+        const bool acts = (kind == 1) | (kind > 2) | ((kind == 2) & rip);
+        pos++;
+        if (!acts) continue;
         if (kind == 2) {
-            if ((memory[pos] & 0xC7) != 0x05) continue;
             pos++;
         } else if (kind > 2) {
             if (pos <= end) continue;
