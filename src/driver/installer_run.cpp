@@ -313,15 +313,17 @@ bool InstallerRun::askWriteRetry(const char* message) { return prompts.askRetry(
 
 void InstallerRun::removeTempFolder() { ::removeTempFolder(settings); }
 
-// The entry of an earlier install of this id, in the scope of this run
-// first: its folder is where the new version goes, and its scope stays.
+// The entry of an earlier install of this id: its folder is where the new
+// version goes, and its scope stays. An elevated run looks at the machine's
+// entries only: a folder named in the user's own registry, which programs
+// without administrator rights can write, never steers an elevated install.
 bool InstallerRun::findInstalled() {
     if (!isValidAppId(settings.app.id)) return true;
     const bool elevated = processIsElevated();
     installedMachine = elevated;
     char location[1024], version[64] = "";
     bool found = false;
-    for (int pass = 0; pass < 2 && !found; pass++) {
+    for (int pass = 0; pass < (elevated ? 1 : 2) && !found; pass++) {
         const bool machine = (pass == 0) == elevated;
         found = readUninstallEntry(machine, settings.app.id, "InstallLocation", location, sizeof location);
         if (!found) continue;

@@ -767,3 +767,17 @@ TEST_F(UninstallTest, CopyRemovesTheUninstallerItCameFrom) {
     EXPECT_EQ(installerRecord().restartDeletions,
               (std::vector<std::string>{copy.string(), copy.parent_path().string()}));
 }
+
+// An elevated installer never takes its folder from the user's own entry,
+// which programs without administrator rights can write.
+TEST_F(InstallerRunTest, ElevatedUpgradeIgnoresTheUsersEntry) {
+    installerRecord().uninstallEntries["HKCU\\Zorvex.Demo"] = {{"InstallLocation", "C:\\Windows\\System32"},
+                                                             {"DisplayVersion", "9.0"}};
+    installerRecord().elevated = true;
+    writeModule(std::string(kIdentity) + "AppVersion=1.0", kFiles);
+    EXPECT_EQ(drive().exitCode, 0);
+    EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "destination C:\\Windows\\System32"), 0);
+    EXPECT_FALSE(std::any_of(window.events.begin(), window.events.end(),
+                             [](const std::string& e) { return e.rfind("ask ", 0) == 0; }));
+    EXPECT_EQ(installerRecord().uninstallEntries.at("HKLM\\Zorvex.Demo").at("InstallLocation"), destination.string());
+}
