@@ -38,6 +38,19 @@ enum MessageId : int {
     // The default descriptive text of the start dialog, in six parts.
     MsgDefaultTextFirst = 150,
     MsgDefaultTextLast = 155,
+    // Uninstall, upgrades and the uninstall record.
+    MsgUninstallCaption = 156,
+    MsgUninstallQuestion = 157,
+    MsgRemoving = 158,
+    MsgRemovedAtRestart = 159,
+    MsgCannotRemove = 160,
+    MsgNoUninstallRecord = 161,
+    MsgRecordDamaged = 162,
+    MsgRecordElsewhere = 163,
+    MsgLinkInPath = 164,
+    MsgFileInUse = 165,
+    MsgOlderVersion = 166,
+    MsgUninstalled = 167,
     // Deliberately without text in the catalogue: the module adds no line for
     // them; the command-line tool's services give them one.
     MsgSeekError = 516,
@@ -51,19 +64,6 @@ enum MessageId : int {
     MsgSecurityDataMalformed = 1141,
     MsgSecurityNotSet = 1142,
     MsgStreamNameTooLong = 1143,
-    // Uninstall, upgrades and the uninstall record.
-    MsgUninstallCaption = 1150,
-    MsgUninstallQuestion = 1151,
-    MsgRemoving = 1152,
-    MsgRemovedAtRestart = 1153,
-    MsgCannotRemove = 1154,
-    MsgNoUninstallRecord = 1155,
-    MsgRecordDamaged = 1156,
-    MsgRecordElsewhere = 1157,
-    MsgLinkInPath = 1158,
-    MsgFileInUse = 1159,
-    MsgOlderVersion = 1160,
-    MsgUninstalled = 1161,
 };
 
 // The catalogue text of a number (never translated), or "" when none.
