@@ -200,12 +200,15 @@ bool loadUninstallRecord(const char* uninstallerPath, UninstallRecord& record) {
 RemovalResult removeInstalled(const UninstallRecord& record, const char* uninstallerPath, bool silent,
                               UninstallPrompts& prompts) {
     Removal removal(silent, prompts);
+    // The progress bar counts the record's items, files first.
     for (size_t i = 0; i < record.count(); i++) {
         const RecordItem& item = record.item(i);
         if (item.kind == RecordKind::File) removal.removeOne(record.root, record.path(item));
+        userServices().setProgress(record.count() * 2, i);
     }
     for (size_t i = 0; i < record.count(); i++) {
         const RecordItem& item = record.item(i);
+        userServices().setProgress(record.count() * 2, record.count() + i);
         if (item.kind != RecordKind::Link) continue;
         static const char kPlaces[] = "PSTD";
         char special[kPath];
