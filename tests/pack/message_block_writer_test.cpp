@@ -75,6 +75,9 @@ TEST(MessageTemplate, FilledTemplateTranslatesInTheModule) {
 TEST(MessageTemplate, MalformedFilesNameTheLine) {
     const std::string error = keyOf(kStringTableText, nullptr, "Error");
     const std::string extracting = keyOf(kStringTableText, nullptr, catalogueText(MsgExtracting));
+    const std::string unprintable =
+        "a conversion the module cannot print (it prints %d %i %u %x %X %c %s, the numbers with hh h ll l I64 z j "
+        "t; write %% for a percent sign)";
     struct Case {
         std::string file;
         std::string message;
@@ -98,14 +101,13 @@ TEST(MessageTemplate, MalformedFilesNameTheLine) {
         {"# ok\n" + extracting + "=\"%s%s%s%s\"\n",
          "line 2: the conversions differ from those of the English text \"Extracting %s\" (the same ones in the "
          "same order; write %% for a percent sign)"},
-        {extracting + "=\"%p|%p\"\n",
+        {extracting + "=\"%d\"\n",
          "line 1: the conversions differ from those of the English text \"Extracting %s\" (the same ones in the "
          "same order; write %% for a percent sign)"},
-        {error + "=\"50% Fehler\"\n",
-         "line 1: the conversions differ from those of the English text \"Error\" (the same ones in the same "
-         "order; write %% for a percent sign)"},
-        {extracting + "=\"%n%s\"\n",
-         "line 1: a conversion the module refuses (%n, %1$s or an unknown one; write %% for a percent sign)"},
+        {extracting + "=\"%p|%p\"\n", "line 1: " + unprintable},
+        {error + "=\"50% Fehler\"\n", "line 1: " + unprintable},
+        {extracting + "=\"%n%s\"\n", "line 1: " + unprintable},
+        {extracting + "=\"%ls\"\n", "line 1: " + unprintable},
     };
     for (const Case& c : cases) {
         MessageBlockResult built = buildMessageBlock(c.file);
