@@ -7,6 +7,7 @@
 #include "core/format_conversions.h"
 #include "core/format_signature.h"
 #include "core/message_table.h"
+#include "pack/help_markup.h"
 #include "pack/message_texts.h"
 
 namespace {
@@ -64,6 +65,10 @@ std::string checkValue(const TranslatableText& entry, const std::string& text) {
         if (!sameConversions(entry.english, text.c_str()))
             return "the conversions differ from those of the English text \"" + escapeMessageText(entry.english) +
                    "\" (the same ones in the same order; write %% for a percent sign)";
+        if (isHelpText(entry.number)) {
+            const std::string problem = helpMarkupProblem(text);
+            if (!problem.empty()) return problem;
+        }
     }
     if (entry.role == TextRole::DialogScale) {
         const size_t star = text.find('*');
