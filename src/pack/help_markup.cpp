@@ -1,5 +1,5 @@
 // The check reads the text as a browser would find its tags: from each '<',
-// the name up to a blank, '/' or '>', then attributes, each a name with an
+// the name (its letters and digits), then attributes, each a name with an
 // optional value in quotes or up to a blank. It errs on the side of refusing:
 // a '<' inside a comment or a value is read as a tag too. The help texts are
 // joined with a blank between them, so a tag must end in the text it starts
@@ -54,7 +54,7 @@ std::string tagProblem(const std::string& tag) {
     size_t p = 0;
     while (p < tag.size() && (isBlank(tag[p]) || tag[p] == '/' || tag[p] == '!' || tag[p] == '?')) p++;
     size_t end = p;
-    while (end < tag.size() && !isBlank(tag[end]) && tag[end] != '/') end++;
+    while (end < tag.size() && (isLetter(tag[end]) || (tag[end] >= '0' && tag[end] <= '9'))) end++;
     const std::string name = lowered(tag.substr(p, end - p));
     for (const char* refused : kRefusedTags)
         if (name == refused) return "<" + name + "> in a help text (the view loads and runs nothing)";

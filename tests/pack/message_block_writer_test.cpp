@@ -169,6 +169,7 @@ TEST(MessageTemplate, HelpTextsRefuseWhatTheViewMustNotLoad) {
         {"<a/href=x.htm>x</a>", "a link to another document"},
         {"<link rel=stylesheet href=x.css>", "<link> in a help text"},
         {"<IMG src=x.png>", "<img> in a help text"},
+        {"<img\"src=x.png\">", "<img> in a help text"},
         {"<script>alert(1)</script>", "<script> in a help text"},
         {"</ScRiPt >", "<script> in a help text"},
         {"<iframe src=x></iframe>", "<iframe> in a help text"},
