@@ -352,6 +352,10 @@ std::string writeResources(std::vector<uint8_t>& image, const std::vector<Resour
     for (size_t i = 0; i < layout.sections.size(); i++) {
         const Section& section = layout.sections[i];
         if (section.rawSize != 0) imageEnd = std::max(imageEnd, size_t(section.rawPointer) + section.rawSize);
+        // The sections before the resources keep their bytes where they are.
+        if (section.address < resources.address && section.rawSize != 0 &&
+            size_t(section.rawPointer) + section.rawSize > resources.rawPointer)
+            return "a section before the program's resources has its data behind them";
         if (section.address < resources.address) continue;
         if (i < index || (section.rawSize != 0 && section.rawPointer < resources.rawPointer))
             return "the program's sections are not in address order";
