@@ -4,7 +4,8 @@
 //   writer takes it, its output reads again with the same resources (in the
 //   writer's order); when it refuses, the module is unchanged;
 // - branding such a module gives a module that reads again, with the level
-//   in its manifest (when it has one) and the given version resource;
+//   in its manifest (when it has one), the given version resource and the
+//   given icon as group 100;
 // - an icon file that reads holds 1 to 255 images that together fit a module,
 //   and its group resource lists them all.
 #include <algorithm>
@@ -63,6 +64,10 @@ void checkRoundTrip(const std::vector<uint8_t>& module, std::vector<ResourceItem
 
 void checkBrand(const std::vector<uint8_t>& module, const std::vector<ResourceItem>& items) {
     ModuleBrand brand;
+    IconImage icon;
+    icon.width = icon.height = 16;
+    icon.data = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+    brand.icon = {icon, icon};
     brand.versionFields = {{"ProductName", "Fuzz"}, {"FileVersion", "1.2.3.4"}};
     bool hasManifest = false;
     for (const ResourceItem& item : items) hasManifest |= item.type.text.empty() && item.type.id == kResourceManifest;
@@ -89,6 +94,23 @@ void checkBrand(const std::vector<uint8_t>& module, const std::vector<ResourceIt
         }
     }
     check(versions == 1);
+    // Group 100 lists two images, each an icon resource with the given bytes.
+    const ResourceItem* group = nullptr;
+    for (const ResourceItem& item : again)
+        if (item.type.text.empty() && item.type.id == kResourceGroupIcon && item.name.text.empty() &&
+            item.name.id == kModuleIconGroup)
+            group = &item;
+    check(group != nullptr && group->data.size() == 6 + 2 * 14);
+    for (size_t i = 0; i < 2; i++) {
+        const uint16_t id = readLe16(&group->data[6 + 14 * i + 12]);
+        size_t found = 0;
+        for (const ResourceItem& item : again)
+            if (item.type.text.empty() && item.type.id == kResourceIcon && item.name.text.empty() && item.name.id == id) {
+                found++;
+                check(item.data == icon.data);
+            }
+        check(found == 1);
+    }
 }
 
 void checkIcon(const std::vector<uint8_t>& file) {
