@@ -127,7 +127,7 @@ void checkIcon(const std::vector<uint8_t>& file) {
         total += image.data.size();
         ids.push_back(static_cast<uint16_t>(ids.size() + 1));
     }
-    check(total <= kSfxMarkerSearchEnd);
+    check(total <= kSfxMarkerSearchEnd - kMarkerSize);
     const std::vector<uint8_t> group = iconGroupResource(icon.images, ids);
     check(group.size() == 6 + 14 * icon.images.size() && readLe16(&group[4]) == icon.images.size());
 }

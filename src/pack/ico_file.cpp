@@ -61,9 +61,11 @@ IcoContents parseIcoFile(const std::vector<uint8_t>& file) {
         }
         total += size;
     }
-    if (total > kSfxMarkerSearchEnd) {
+    // The whole module must end before the archive's marker could start.
+    constexpr size_t kModuleLimit = kSfxMarkerSearchEnd - kMarkerSize;
+    if (total > kModuleLimit) {
         result.error = "the images add up to " + std::to_string(total) + " bytes; an installer's module holds at most " +
-                       std::to_string(kSfxMarkerSearchEnd);
+                       std::to_string(kModuleLimit);
         return result;
     }
     for (uint16_t i = 0; i < count; i++) {

@@ -113,7 +113,7 @@ std::vector<uint8_t> sharedImageIco(uint16_t count, uint32_t size) {
 }  // namespace
 
 // The images are copied into the module, so together they may hold no more
-// than a module can (524,279 bytes): a small file whose entries all name the
+// than a module can (524,272 bytes): a small file whose entries all name the
 // same bytes is refused on its entries alone, before any image is copied.
 TEST(IcoFile, RefusesImagesThatAddUpToMoreThanAModuleHolds) {
     const struct {
@@ -124,7 +124,8 @@ TEST(IcoFile, RefusesImagesThatAddUpToMoreThanAModuleHolds) {
         {255, 2055, false},  // 524,025 bytes
         {255, 2056, true},   // 524,280 bytes
         {255, 4u << 20, true},
-        {1, 524279, false},
+        {1, 524272, false},
+        {1, 524273, true},
         {2, 300000, true},
     };
     for (const auto& c : cases) {
@@ -132,7 +133,7 @@ TEST(IcoFile, RefusesImagesThatAddUpToMoreThanAModuleHolds) {
         const std::string label = std::to_string(c.count) + " x " + std::to_string(c.size);
         if (c.refused) {
             EXPECT_NE(icon.error.find("the images add up to " + std::to_string(uint64_t(c.count) * c.size) +
-                                      " bytes; an installer's module holds at most 524279"),
+                                      " bytes; an installer's module holds at most 524272"),
                       std::string::npos)
                 << label << ": " << icon.error;
             EXPECT_TRUE(icon.images.empty()) << label;
