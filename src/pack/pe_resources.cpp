@@ -36,6 +36,7 @@ constexpr size_t kMaxNameLength = 256;
 // A section the 32-bit size fields hold with room for the alignment.
 constexpr size_t kMaxSectionSize = 0x7FFFFFFF;
 constexpr uint32_t kDataAlignment = 8;
+constexpr uint32_t kMaxFileAlignment = 0x10000;
 
 // Offsets inside the optional header, the same for both forms.
 constexpr size_t kInitializedDataSize = 8, kSectionAlignment = 32, kFileAlignment = 36, kImageSize = 56,
@@ -83,6 +84,9 @@ std::string readLayout(const std::vector<uint8_t>& image, Layout& layout) {
     const auto powerOfTwo = [](uint32_t value) { return value != 0 && (value & (value - 1)) == 0; };
     if (!powerOfTwo(layout.fileAlignment) || !powerOfTwo(layout.sectionAlignment))
         return "the program's alignments are not powers of two";
+    // The rebuilt section is padded to the file alignment: a larger one than
+    // the format allows would pad it to gigabytes.
+    if (layout.fileAlignment > kMaxFileAlignment) return "the program's file alignment is larger than 64 KB";
     const size_t headersEnd = sectionTable + size_t(sectionCount) * kSectionHeaderSize;
     layout.headersSize = readLe32(&image[layout.optional + kHeadersSize]);
     if (headersEnd > layout.headersSize || layout.headersSize > size)

@@ -285,6 +285,8 @@ TEST_P(PeResources, RefusesWhatItCannotRebuild) {
     writeLe32(&cases.back().module[h.directories + 2 * 8], kResourceAddress + 0x10);
     cases.push_back({"a code section behind the resources", good, "other than the relocations"});
     writeLe32(&cases.back().module[h.directories + 5 * 8], 0);
+    cases.push_back({"file alignment of 64 MB", good, "larger than 64 KB"});
+    writeLe32(&cases.back().module[h.opt + 36], 0x4000000);
     cases.push_back({"code data over the resources", good, "has its data behind them"});
     writeLe32(&cases.back().module[h.sections + 16], kFileAlign * 3);
     cases.push_back({"a directory pointing behind", good, "points into or behind"});
