@@ -239,7 +239,22 @@ void vmSeeds() {
         code64.insert(code64.end(), {0x48, 0x8D, 0x0D, 1, 2});
         GrowArray<uint8_t> code;
         x64CodeFilterBytecode(code);
-        save("filter_vm", "x64-code", vmSeed(code, code64));
+        // After the program: r0..r6, the count of extra global bytes, those
+        // bytes (the second seed puts a table of its own there), the block.
+        auto seed = [&](const Bytes& extraGlobal) {
+            Bytes s{uint8_t(code.size()), uint8_t(code.size() >> 8)};
+            s.insert(s.end(), code.data(), code.data() + code.size());
+            const uint32_t regs[8] = {0, 0, 0, 0x3C000, uint32_t(code64.size()), 1, 0xFFFFF000u,
+                                      uint32_t(extraGlobal.size())};
+            for (uint32_t r : regs) s.insert(s.end(), {uint8_t(r), uint8_t(r >> 8), uint8_t(r >> 16), uint8_t(r >> 24)});
+            s.insert(s.end(), extraGlobal.begin(), extraGlobal.end());
+            s.insert(s.end(), code64.begin(), code64.end());
+            return s;
+        };
+        save("filter_vm", "x64-code", seed({}));
+        Bytes table(256, 0);
+        table[0xE8] = table[0xFF] = 1, table[0x8B] = 2, table[0xF1] = 3, table[0x90] = 7;
+        save("filter_vm", "x64-code-table", seed(table));
     }
 }
 

@@ -68,6 +68,9 @@ constexpr int kFirstEncryptedBlock = kMarkerSize + kMainHeaderSize;
 constexpr int kNameCapacity = 1024;
 constexpr int kNameFieldLimit = 4095;
 constexpr int kPasswordCapacity = 128;
+// The unpacked size a file header gives when its writer did not know it (a
+// low word of 0xFFFFFFFF without the large-size fields).
+constexpr uint64_t kUnknownUnpackedSize = uint64_t(0x7FFFFFFF) << 32;
 
 // Host systems 0 to 2 keep DOS-style attributes; the tool writes 2 on Windows
 // and 3 on Unix-like systems, whose attributes are the whole Unix mode.
