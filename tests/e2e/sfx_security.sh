@@ -6,10 +6,11 @@
 # from inside another's temporary folder that ends before Install. Wine shows
 # a Unix link to a folder as a reparse point, which is what the links here
 # are; it cannot make links to files that look like links to the program.
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
 prepare_run
-planted_library=${PLANTED_LIBRARY:-$root/build/win64/planted_library.dll}
+planted_library=${PLANTED_LIBRARY:-$winbuild/planted_library.dll}
 
 # Downloads folder: the installer, a copy of the planted library under each
 # name the module loads by hand, and the installer started from there (its

@@ -4,6 +4,7 @@
 # to the Setup program as %sfxname%; cut short by an interrupted download it
 # says so before writing anything and ends with the damage code; signed with
 # a code signature appended after the archive it installs as before.
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
 prepare_run

@@ -8,8 +8,9 @@
 # are stopped as well.
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-ui_driver_exe=${UI_DRIVER:-$root/build/win64/ui_driver.exe}
+ui_driver_exe=${UI_DRIVER:-$winbuild/ui_driver.exe}
 screens=${E2E_SCREENS:-$root/build/e2e-screens}
+[ "$e2e_arch" = win32 ] && screens+=/win32
 magick=/usr/bin/convert
 start_caption="Zorvex self-extracting archive"
 sfx_pid=""
@@ -81,6 +82,13 @@ start_display() {
     # window could be created: start this test's session afresh.
     "$(wineserver_bin)" -k 2>/dev/null
     "$(wineserver_bin)" -w 2>/dev/null
+    # A new prefix is made without a display (scripts/wine-run), before the
+    # session of this test starts.
+    [ -d "$WINEPREFIX" ] || "$winerun" cmd /c exit 0 >/dev/null 2>&1
+    # The session stays up until the exit hook stops it: without this, it ends
+    # a few seconds after each installer, and each case would start Wine's
+    # services afresh (seconds under 64-bit Wine, far more emulated).
+    "$(wineserver_bin)" -p 2>/dev/null
     # Starts the prefix (created on first use) and its wineserver once, with
     # the display known, so that the first installer does not pay for it.
     # Without a window manager Wine draws the frames and captions itself, so
