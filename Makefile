@@ -48,7 +48,10 @@ test-linux32: linux32
 test-wine: win64 win32 release-ulk deb
 	@scripts/test-wine
 
-test: build test-host test-linux32 test-wine
+# Everything is built first; the slow 32-bit Windows half then runs from the
+# start, alongside the host and linux32 tests and then the 64-bit half.
+test: build linux32 release-ulk deb
+	@scripts/test-wine $(MAKE) --no-print-directory test-host test-linux32
 
 # What make install and make deb take: the release ulk, its manual page and
 # both modules. make install records what it copied (under DESTDIR when set) in
