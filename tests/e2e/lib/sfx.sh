@@ -68,9 +68,21 @@ begin_case() {
     return 0
 }
 
+# pe_machine FILE: the machine field of a Windows program (014c i386, 8664 x86_64).
+pe_machine() {
+    local header
+    header=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+    od -An -tx2 -j$((header + 4)) -N2 "$1" | tr -d ' '
+}
+
 require_builds() {
-    local f
+    local f want=8664
+    [ "$e2e_arch" = win32 ] && want=014c
     for f in "$ulk" "$sfx_module" "$ui_driver_exe"; do need_build "$f"; done
+    # A module of the other architecture would pass for this one's run.
+    for f in "$sfx_module" "$ui_driver_exe"; do
+        [ "$(pe_machine "$f")" = "$want" ] || { echo "FAIL: $f is not a $e2e_arch program"; exit 1; }
+    done
     need_wine
 }
 
