@@ -7,7 +7,6 @@
 # Skipping: a script that cannot run here (no Wine, no display, a missing
 # tool) calls `skip REASON`, which says why and exits 77. A missing build of
 # this tree is no reason to skip: `need_build` fails, naming the make target.
-
 #
 # E2E_ARCH picks the Windows build that runs: win64 (the x86_64 programs under
 # 64-bit Wine, the default) or win32 (the i686 ones under 32-bit Wine, which
