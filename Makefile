@@ -1,7 +1,7 @@
 # Thin wrapper over the CMake presets. `make test` works on a fresh machine.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps host linux32 win32 win64 release release-ulk test test-host test-linux32 test-wine demo bench fuzz clean \
+.PHONY: all build deps host linux32 win32 win64 release release-ulk test test-host test-linux32 test-wine demo bench fuzz fuzz-run clean \
         package-files install uninstall deb
 
 all: build
@@ -92,6 +92,12 @@ bench: release
 fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build build/fuzz -j $(JOBS)
+
+# Each fuzzer for FUZZ_SECONDS on its corpus in fuzz/corpus/, which keeps the
+# new inputs that reach more code.
+FUZZ_SECONDS ?= 60
+fuzz-run: fuzz
+	@scripts/fuzz-run $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build

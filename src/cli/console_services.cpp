@@ -136,7 +136,7 @@ const char* ConsoleServices::ownText(int number, const char* catalogueText) {
 
 namespace {
 extern "C" void onInterrupt(int) {
-    runState().cancelState = 1;
+    runState().cancel = CancelState::Requested;
     std::signal(SIGINT, onInterrupt);
 }
 }  // namespace

@@ -60,7 +60,7 @@ bool ExtractConsole::showEntryLine(const char* name, bool skipped) {
         const char* format = skipped ? loadText(MsgSkipping) : settings.testing ? "Testing %s" : loadText(MsgExtracting);
         pendingLine = formatted(format, name);
     }
-    return runState().cancelState == 0;
+    return !runState().cancelled();
 }
 
 void ExtractConsole::setProgress(uint64_t total, uint64_t done) {

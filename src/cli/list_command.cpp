@@ -279,7 +279,7 @@ ListedComment readListedComment(Archive& archive, bool interactive) {
         if (userServices().askPassword(archive.password, "the archive comment"))
             listed.status = readCommentWithStatus(archive, comment);
         else
-            runState().cancelState = 0;  // declining this question cancels nothing else
+            runState().cancel = CancelState::None;  // declining this question cancels nothing else
     }
     if (listed.status == CommentLocked)
         printText(stderr, "ulk: the archive comment is encrypted; give its password with -p to show it\n");

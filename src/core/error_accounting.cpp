@@ -76,7 +76,6 @@ static void addErrorLineV(const char* format, va_list args) {
     char text[1024];
     std::vsnprintf(text, sizeof text, format, args);
     userServices().appendOutputLine(true, text);
-    runState().textAreaUsed = true;
     runState().errorLineCount++;
 }
 
@@ -93,7 +92,7 @@ void addErrorLine(const char* format, ...) {
 }
 
 void reportError(const char* format, ...) {
-    if (runState().cancelState != 0) return;
+    if (runState().cancelled()) return;
     if (format == nullptr || *format == 0) return;
     KeptLastError kept;
     char text[4096];

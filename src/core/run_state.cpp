@@ -27,7 +27,7 @@ void abortCheck() {
         referenceMs = now;
     }
     if (now - referenceMs <= 100) return;
-    if (runState().cancelState != 0) {
+    if (runState().cancelled()) {
         raiseError(ExitUserBreak);
         fatalExit(ExitUserBreak);
     }

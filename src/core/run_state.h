@@ -2,15 +2,22 @@
 // The state of one run that every layer reads: the cancel request, the error
 // lines, the exit code. Its owner installs it: the installer's run in the
 // module, the command in ulk; without one a default record serves.
+
+// How far the user has stopped the run. Any state but None counts as a
+// cancel: the work stops at its next cancellation point and error reports
+// are no longer written.
+enum class CancelState : unsigned char {
+    None,
+    Requested,  // stop requested (Cancel, Ctrl+C, a refused prompt)
+    Closed,     // the module's dialog has ended for good
+};
+
 struct RunState {
-    void* startDialogWindow = nullptr;  // owner of prompts while the start dialog exists
-    int cancelState = 0;                // 0 running, 1 cancel requested, 2 dialog ended for good
-    int errorLineCount = 0;             // error lines written; never reset
-    int exitCode = 0;                   // raised by error accounting by the priority rule
-    bool finished = false;
-    bool extracting = false;
-    bool fatalStop = false;
-    bool textAreaUsed = false;
+    CancelState cancel = CancelState::None;
+    int errorLineCount = 0;  // error lines written; never reset
+    int exitCode = 0;        // raised by error accounting by the priority rule
+
+    bool cancelled() const { return cancel != CancelState::None; }
 };
 
 // The installed record, else the default one. The module has one thread and

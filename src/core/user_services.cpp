@@ -11,7 +11,7 @@ const char* UserServices::ownText(int, const char* catalogueText) { return catal
 bool UserServices::showEntryLine(const char* name, bool skipped) {
     writeLine(loadText(skipped ? MsgSkipping : MsgExtracting), name);
     pumpOneMessage();
-    return runState().cancelState == 0;
+    return !runState().cancelled();
 }
 
 void UserServices::setProgress(uint64_t, uint64_t) {}
@@ -20,7 +20,7 @@ void UserServices::fatalStopWait() {}
 
 bool UserServices::askPassword(char* password, const char*) {
     password[0] = 0;
-    runState().cancelState = 1;
+    runState().cancel = CancelState::Requested;
     return false;
 }
 

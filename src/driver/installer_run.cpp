@@ -17,30 +17,25 @@
 
 namespace {
 
-InstallerRun* activeRun = nullptr;
-
 bool askThroughPrompts(char* entered, const char* fileName, void* prompts) {
     return static_cast<RunPrompts*>(prompts)->askPassword(entered, fileName);
 }
 
 }  // namespace
 
-InstallerRun* currentRun() { return activeRun; }
-
 InstallerRun::InstallerRun(RunPrompts& prompts) : prompts(prompts), previousState(installRunState(&state)) {
-    activeRun = this;
     setUserServices(this);
 }
 
 // The module ends the process before this; tests end their runs here.
 InstallerRun::~InstallerRun() {
     setUserServices(nullptr);
-    activeRun = nullptr;
     installRunState(previousState);
     rememberedPassword.wipe();
     if (module.scriptLength > 0) std::free(module.scriptText);
     std::free(settings.htmlText);
     std::free(settings.licenseText);
+    std::free(settings.licenseCaption);
 }
 
 void InstallerRun::runScriptPass(ScriptWindow* scriptWindow, ScriptPhase phase) {
@@ -77,7 +72,7 @@ void InstallerRun::runPass(ScriptPhase phase) {
 void InstallerRun::stopBeforeExtraction(int line) {
     addErrorLine("%s", loadText(line));
     raiseError(ExitCrc);
-    state.finished = true;
+    isFinished = true;
     window->setInstallText(loadText(MsgClose));
     window->enable(RunControl::Browse, false);
     window->enable(RunControl::Destination, false);
@@ -85,7 +80,7 @@ void InstallerRun::stopBeforeExtraction(int line) {
 
 void InstallerRun::start(RunWindow& startWindow) {
     window = &startWindow;
-    state.textAreaUsed = false;
+    logStarted = false;
     char* script = nullptr;
     size_t length = 0;
     CommentStatus comment = readArchiveComment(module.modulePath, &script, &length, modulePathW());
@@ -107,9 +102,8 @@ void InstallerRun::start(RunWindow& startWindow) {
     if (hasScript) runPass(PhaseSettings);
 
     const SilentPlan plan = silentPlan(settings.silentMode);
-    if (!state.textAreaUsed) {
-        // The window may keep the text until the log replaces it.
-        static char defaultText[2048];
+    if (!logStarted) {
+        char defaultText[2048];
         buildDefaultText(defaultText, sizeof defaultText);
         if (plan.showsHtmlText) window->showDescriptiveText(defaultText);
     }
@@ -120,8 +114,8 @@ void InstallerRun::start(RunWindow& startWindow) {
             std::free(settings.htmlText);
             settings.htmlText = nullptr;
         }
-        if (plan.runsLicense && !window->runLicense()) {
-            state.cancelState = 1;
+        if (plan.runsLicense && !acceptsLicense()) {
+            state.cancel = CancelState::Requested;
             window->scriptWindow().endDialog(1);
             return;
         }
@@ -132,19 +126,30 @@ void InstallerRun::start(RunWindow& startWindow) {
         window->enable(RunControl::Browse, false);
         window->enable(RunControl::Destination, false);
     }
-    switch (installPress(settings.silentMode, state.cancelState)) {
+    switch (installPress(settings.silentMode, state.cancel)) {
     case InstallPress::SendNow: window->pressInstall(true); break;
     case InstallPress::Post: window->pressInstall(false); break;
     case InstallPress::None: break;
     }
 }
 
+// The License pass gives the text and its caption; without a text there is
+// nothing to accept. The text is of no use once answered.
+bool InstallerRun::acceptsLicense() {
+    runScriptPass(nullptr, PhaseLicense);
+    if (settings.licenseText == nullptr) return true;
+    const bool accepted = window->askLicense(settings.licenseCaption, settings.licenseText);
+    std::free(settings.licenseText);
+    settings.licenseText = nullptr;
+    return accepted;
+}
+
 void InstallerRun::install() {
-    if (window == nullptr || state.extracting) return;  // Enter pressed while the work runs
+    if (window == nullptr || isExtracting) return;  // Enter pressed while the work runs
     char destination[1024] = "";
     window->readDestination(destination, sizeof destination);
-    if (state.finished) {
-        if (state.fatalStop) state.cancelState = 2;
+    if (isFinished) {
+        if (stoppedFatally) state.cancel = CancelState::Closed;
         window->scriptWindow().endDialog(1);
         return;
     }
@@ -171,7 +176,7 @@ void InstallerRun::install() {
     }
     saveDestination(settings, destination);
 
-    state.extracting = true;
+    isExtracting = true;
     window->enable(RunControl::Browse, false);
     window->enable(RunControl::Destination, false);
     window->enable(RunControl::Install, false);
@@ -180,10 +185,10 @@ void InstallerRun::install() {
     runExtraction(module.modulePath, modulePathW());
     runPass(PhaseShortcuts);
     window->enable(RunControl::Install, true);
-    state.extracting = false;
+    isExtracting = false;
 
     if (state.errorLineCount > 0) {
-        state.finished = true;
+        isFinished = true;
         window->setInstallText(loadText(MsgClose));
         window->showMessage(loadText(summaryMessage(exitCode())), loadText(MsgError));
         return;
@@ -191,11 +196,14 @@ void InstallerRun::install() {
     window->scriptWindow().endDialog(1);
 }
 
-bool InstallerRun::cancel() { return cancelPressed(state); }
+bool InstallerRun::cancel() {
+    state.cancel = cancelPressed(isExtracting, state.errorLineCount);
+    return state.cancel == CancelState::Closed;
+}
 
 void InstallerRun::dialogEnded() {
     window = nullptr;
-    if (state.cancelState == 0 && state.errorLineCount == 0) runScriptPass(nullptr, PhaseSetup);
+    if (!state.cancelled() && state.errorLineCount == 0) runScriptPass(nullptr, PhaseSetup);
 }
 
 int InstallerRun::finish() {
@@ -205,16 +213,16 @@ int InstallerRun::finish() {
     module.scriptText = nullptr;
     module.scriptLength = 0;
     // A cancelled run never ends as a success.
-    if (exitCode() == 0 && state.cancelState != 0) raiseError(ExitUserBreak);
-    state.cancelState = 2;
+    if (exitCode() == 0 && state.cancelled()) raiseError(ExitUserBreak);
+    state.cancel = CancelState::Closed;
     return exitCode();
 }
 
 void InstallerRun::appendOutputLine(bool highlight, const char* text) {
     if (window == nullptr) return;
-    if (!state.textAreaUsed) {
+    if (!logStarted) {
         window->startLog();
-        state.textAreaUsed = true;
+        logStarted = true;
     }
     window->appendLine(highlight, text);
 }
@@ -230,9 +238,9 @@ void InstallerRun::pumpOneMessage() {
 // A fatal stop: the dialog stays with Close until the user ends it, unless
 // there is nothing to read, then the process ends with the error's code.
 void InstallerRun::fatalStopWait() {
-    state.finished = true;
-    state.extracting = false;
-    state.fatalStop = true;
+    isFinished = true;
+    isExtracting = false;
+    stoppedFatally = true;
     // The password is of no use any more; finish() is not reached.
     rememberedPassword.wipe();
     if (window != nullptr) {
@@ -240,8 +248,8 @@ void InstallerRun::fatalStopWait() {
         // Install was disabled during the extraction; Close must be pressable.
         window->enable(RunControl::Install, true);
         window->restore();
-        if (module.scriptText == nullptr && !state.textAreaUsed) window->pressInstall(true);
-        while (state.cancelState != 2) window->waitForMessage();
+        if (module.scriptText == nullptr && !logStarted) window->pressInstall(true);
+        while (state.cancel != CancelState::Closed) window->waitForMessage();
     }
     if (settings.tempMode) ::removeTempFolder(settings);
 }

@@ -8,15 +8,35 @@
 // sees a dialog. Everything here is portable: the start dialog implements the
 // window on Windows, the tests record it on Linux.
 //
-// The run owns its records: the run state with the exit code, the settings
+// The run owns its records: the run state with the exit code, its own state
+// of the dialog (finished, extracting, the fatal stop, the log), the settings
 // and module state of the script, the remembered password. The script's
-// passes and actions get the settings passed in. Three process-wide pointers
-// remain, because the single-threaded module has one run and every layer
-// reaches them: the installed run state of core (the cancel check, error
-// accounting and the prompt rules read it; ulk's command installs its own,
-// and a default record serves where nobody does), the installed user
-// services, and currentRun(), through which the dialogs reach the run. The
-// run installs all three while it exists.
+// passes and actions get the settings passed in; the windows get what they
+// show passed in and never reach back for the run.
+//
+// Nothing of the run is process-wide. The process-wide variables that remain
+// (33 named variables of static storage in the objects built from src/ for
+// Windows), and why each is one per process:
+// - the seams every layer reaches without being handed them, with the
+//   defaults that serve until an owner installs its own (8): the run state of core
+//   (the cancel check, error accounting and the prompt rules read it; this
+//   run or ulk's command installs its own), the user services, the NTFS
+//   access, and the system hooks with the exit hook of tests and fuzzers;
+// - what the process learns once and never changes (14): the CRC-32, AES and
+//   lead-byte tables, the processor's CRC, AES and SHA-1 instructions and the
+//   switches that let tests turn them off, the system version, UTF-8 as the
+//   narrow code page, the translated message table, the module's resources,
+//   and in ulk the texts it offers for translation;
+// - state of the process by nature (6): the open files a fatal exit closes,
+//   the random device of ulk's writer, the first moment of the cancellation
+//   point (it acts after the first 100 ms of the process), and the cache of
+//   derived keys, which the archive layer reaches without a handle and every
+//   extraction wipes at its end;
+// - buffers whose address the caller keeps for a while (4): loadText's
+//   rotating texts, the program path and the OEM conversion of the system
+//   layer;
+// - the template name of the text prompt being opened, for the messages that
+//   come before its dialog knows its parameter (1).
 #include <cstddef>
 #include <cstdint>
 
@@ -38,7 +58,7 @@ struct RunWindow {
     virtual void enable(RunControl control, bool on) = 0;
     // The text of the Install button, which becomes Close.
     virtual void setInstallText(const char* text) = 0;
-    // The descriptive text (HTML) in the text area.
+    // The descriptive text (HTML) in the text area; not kept past the call.
     virtual void showDescriptiveText(const char* html) = 0;
     // The log takes the place of the descriptive text, once, before its first line.
     virtual void startLog() = 0;
@@ -54,9 +74,9 @@ struct RunWindow {
     // The summary box of a run that stopped before it started, once the
     // window is on screen (the default shows it at once).
     virtual void showSummaryWhenShown();
-    // The license dialog, which runs the License pass on itself; false when
-    // the license was declined.
-    virtual bool runLicense() = 0;
+    // The license dialog over text, with the script's caption (nullptr: the
+    // dialog's own); true when the user accepted it.
+    virtual bool askLicense(const char* caption, const char* text) = 0;
     // Brought back in its normal size and place (the fatal stop).
     virtual void restore() = 0;
     // Lets one waiting window message through, never waiting.
@@ -104,13 +124,12 @@ public:
     // the password and the script go. Returns the exit code.
     int finish();
 
-    // The run's records, for the dialogs and the tests.
-    RunState& runState() { return state; }
-    SfxSettings& sfxSettings() { return settings; }
-    const ModuleState& moduleState() const { return module; }
-
-    // One script pass over a window (nullptr: none), on the run's script.
-    void runScriptPass(ScriptWindow* scriptWindow, ScriptPhase phase);
+    // The run's records, for the tests.
+    const RunState& runState() const { return state; }
+    const SfxSettings& sfxSettings() const { return settings; }
+    // The run has stopped and shows why: Install has become Close.
+    bool finished() const { return isFinished; }
+    bool extracting() const { return isExtracting; }
 
     // The user services.
     void appendOutputLine(bool highlight, const char* text) override;
@@ -125,18 +144,22 @@ public:
 
 private:
     void stopBeforeExtraction(int line);
+    // One script pass over a window (nullptr: none), on the run's script.
+    void runScriptPass(ScriptWindow* scriptWindow, ScriptPhase phase);
     void runPass(ScriptPhase phase);
+    bool acceptsLicense();
 
     ScriptContext scriptContext() { return {settings, module}; }
 
     RunPrompts& prompts;
     RunWindow* window = nullptr;
     RunState state;
+    bool isFinished = false;
+    bool isExtracting = false;
+    bool stoppedFatally = false;
+    bool logStarted = false;  // the log has taken the place of the descriptive text
     SfxSettings settings;
     ModuleState module;
     RememberedPassword rememberedPassword;
     RunState* previousState;  // installed again when the run ends
 };
-
-// The run of this process while one exists, else nullptr.
-InstallerRun* currentRun();

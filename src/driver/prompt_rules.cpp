@@ -16,7 +16,7 @@ bool providePassword(RememberedPassword& remembered, char* out, const char* file
         if (!confirmed) {
             secureWipe(entered, sizeof entered);
             out[0] = 0;
-            runState().cancelState = 1;
+            runState().cancel = CancelState::Requested;
             return false;
         }
         std::memcpy(remembered.text, entered, sizeof remembered.text);
@@ -57,7 +57,7 @@ ReplaceDecision decideReplace(ReplacePrompts& prompts, ReplaceMemory memory, cha
             if (prompts.askRename(name)) return ReplaceDecision::Rename;
             break;  // a cancelled rename asks the replace question again
         case ReplaceAnswer::Cancel:
-            runState().cancelState = 1;
+            runState().cancel = CancelState::Requested;
             return ReplaceDecision::Cancel;
         default:
             return ReplaceDecision::NotShown;

@@ -5,7 +5,6 @@
 
 #include "core/exit_codes.h"
 #include "core/messages.h"
-#include "core/run_state.h"
 
 int progressPercent(uint64_t total64, uint64_t done64) {
     uint32_t total = uint32_t(total64);
@@ -30,8 +29,8 @@ SilentPlan silentPlan(int silentMode) {
 
 bool licenseAccepted(intptr_t dialogResult) { return dialogResult == 1; }
 
-InstallPress installPress(int silentMode, int cancelState) {
-    if (silentMode == 0 || cancelState != 0) return InstallPress::None;
+InstallPress installPress(int silentMode, CancelState cancel) {
+    if (silentMode == 0 || cancel != CancelState::None) return InstallPress::None;
     // Mode 1 extracts before the dialog is ever shown; the others let it
     // appear first.
     return silentMode == 1 ? InstallPress::SendNow : InstallPress::Post;
@@ -56,11 +55,6 @@ int summaryMessage(int exitCode) {
     return MsgErrorsEncountered;
 }
 
-bool cancelPressed(RunState& state) {
-    if (state.extracting) state.cancelState = 1;
-    if (!state.extracting || state.errorLineCount == 0) {
-        state.cancelState = 2;
-        return true;
-    }
-    return false;
+CancelState cancelPressed(bool extracting, int errorLineCount) {
+    return extracting && errorLineCount > 0 ? CancelState::Requested : CancelState::Closed;
 }

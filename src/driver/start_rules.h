@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct RunState;
+#include "core/run_state.h"
 
 // Percentage of done in total, 0 to 100, from the low 32 bits of both.
 int progressPercent(uint64_t total, uint64_t done);
@@ -25,7 +25,7 @@ bool licenseAccepted(intptr_t dialogResult);
 
 // How Install is pressed at the end of the initialisation.
 enum class InstallPress { None, SendNow, Post };
-InstallPress installPress(int silentMode, int cancelState);
+InstallPress installPress(int silentMode, CancelState cancel);
 
 // The default descriptive text: a blank before each of its six parts.
 void buildDefaultText(char* out, size_t size);
@@ -34,7 +34,7 @@ void formatDestinationError(char* out, size_t size, const char* destination);
 // The message number of the summary box shown when a run wrote error lines.
 int summaryMessage(int exitCode);
 
-// Cancel (or closing the window): true when the dialog is to end with 0.
-// During extraction only a stop is requested; with error lines already
-// written the dialog stays so that they can be read.
-bool cancelPressed(RunState& state);
+// The cancel state after Cancel (or closing the window); Closed when the
+// dialog is to end with 0. During extraction only a stop is requested; with
+// error lines already written the dialog stays so that they can be read.
+CancelState cancelPressed(bool extracting, int errorLineCount);

@@ -396,7 +396,8 @@ bool extractEntry(Extractor& extractor, ExtractOptions& options, Archive& archiv
     case BlockService:
         if (std::strcmp(archive.serviceHeader.fileName, "AV") == 0) extractor.authenticityFound = true;
         if (extractor.lastExtracted)
-            applyServiceBlock(options, archive, extractor.destName, wideOrNull(extractor.destNameW));
+            applyServiceBlock(extractor.serviceBlocks, options, archive, extractor.destName,
+                              wideOrNull(extractor.destNameW));
         break;
     case BlockEnd:
         if ((archive.endHeader.flags & EndNextVolume) == 0 || !followVolume(archive)) return false;

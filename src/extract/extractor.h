@@ -6,6 +6,7 @@
 #include "archive/block_format.h"
 #include "archive/data_pipe.h"
 #include "extract/extract_options.h"
+#include "extract/service_block.h"
 #include "archive/unpacker_bridge.h"
 
 class Archive;
@@ -29,6 +30,7 @@ struct Extractor {
     bool authenticityFound = false;
     char destName[kNameCapacity] = {};
     wchar_t destNameW[kNameCapacity] = {};
+    ServiceBlockMemory serviceBlocks;
 };
 
 // The self-extractor's run: every entry of the archive into the current folder.

@@ -16,10 +16,6 @@
 
 namespace {
 
-bool privilegesTried = false;
-bool securityPrivilegeHeld = false;
-bool skipNoticeShown = false;
-
 // How far a block goes: applied to the file, or only checked (testing, or a
 // system without security data and streams).
 enum class Reach { Apply, Check };
@@ -40,7 +36,15 @@ void reportRefusedStream(const char* name, const wchar_t* stored, size_t count) 
     raiseError(ExitCreate);
 }
 
-void checkSecurity(Archive& archive, const char* name, const wchar_t* nameW, Reach reach) {
+void enablePrivileges(ServiceBlockMemory& memory) {
+    if (memory.privilegesTried) return;
+    memory.privilegesTried = true;
+    NtfsAccess& ntfs = ntfsAccess();
+    memory.securityPrivilegeHeld = ntfs.enablePrivilege("SeSecurityPrivilege");
+    ntfs.enablePrivilege("SeRestorePrivilege");
+}
+
+void checkSecurity(ServiceBlockMemory& memory, Archive& archive, const char* name, const wchar_t* nameW, Reach reach) {
     const FileHeader& header = archive.serviceHeader;
     if (header.unpackedLow > kMaxSecurityDescriptor) {
         // Larger than any descriptor: its data is checked without holding it.
@@ -59,9 +63,9 @@ void checkSecurity(Archive& archive, const char* name, const wchar_t* nameW, Rea
         return;
     }
     if (reach == Reach::Check) return;
-    enablePrivileges();
+    enablePrivileges(memory);
     uint32_t information = kOwnerSecurity | kGroupSecurity | kDaclSecurity;
-    if (securityPrivilegeHeld) information |= kSaclSecurity;
+    if (memory.securityPrivilegeHeld) information |= kSaclSecurity;
     if (!ntfsAccess().setSecurity(name, nameW, information, descriptor.data(), descriptor.size())) {
         reportError(loadText(MsgSecurityNotSet), name);
         raiseError(ExitWarning);
@@ -132,29 +136,8 @@ void checkStream(Archive& archive, const char* name, const wchar_t* nameW, Reach
 
 }  // namespace
 
-void resetServiceBlockState() {
-    privilegesTried = false;
-    securityPrivilegeHeld = false;
-    skipNoticeShown = false;
-}
-
-void enablePrivileges() {
-    if (privilegesTried) return;
-    privilegesTried = true;
-    NtfsAccess& ntfs = ntfsAccess();
-    securityPrivilegeHeld = ntfs.enablePrivilege("SeSecurityPrivilege");
-    ntfs.enablePrivilege("SeRestorePrivilege");
-}
-
-void applySecurity(Archive& archive, const char* name, const wchar_t* nameW) {
-    checkSecurity(archive, name, nameW, Reach::Apply);
-}
-
-void applyStream(Archive& archive, const char* name, const wchar_t* nameW) {
-    checkStream(archive, name, nameW, Reach::Apply);
-}
-
-void applyServiceBlock(ExtractOptions& options, Archive& archive, const char* name, const wchar_t* nameW) {
+void applyServiceBlock(ServiceBlockMemory& memory, ExtractOptions& options, Archive& archive, const char* name,
+                       const wchar_t* nameW) {
     const char* service = archive.serviceHeader.fileName;
     const bool security = options.restoreSecurity && std::strcmp(service, "ACL") == 0;
     const bool stream = std::strcmp(service, "STM") == 0;
@@ -166,11 +149,11 @@ void applyServiceBlock(ExtractOptions& options, Archive& archive, const char* na
         // Nothing to apply here; the data is still checked, so that extracting
         // reports what testing reports.
         reach = Reach::Check;
-        if (!skipNoticeShown) addInfoLine(loadText(MsgNtfsNotRestored));
-        skipNoticeShown = true;
+        if (!memory.skipNoticeShown) addInfoLine(loadText(MsgNtfsNotRestored));
+        memory.skipNoticeShown = true;
     }
     if (security)
-        checkSecurity(archive, name, nameW, reach);
+        checkSecurity(memory, archive, name, nameW, reach);
     else
         checkStream(archive, name, nameW, reach);
 }

@@ -8,11 +8,14 @@
 
 class Archive;
 
-void applyServiceBlock(ExtractOptions& options, Archive& archive, const char* name, const wchar_t* nameW);
-void applySecurity(Archive& archive, const char* name, const wchar_t* nameW);
-void applyStream(Archive& archive, const char* name, const wchar_t* nameW);
-// Enables the security and restore privileges once per process.
-void enablePrivileges();
+// What the service blocks of one run remember: the security and restore
+// privileges are asked for once, and the notice that nothing can be applied
+// here is shown once.
+struct ServiceBlockMemory {
+    bool privilegesTried = false;
+    bool securityPrivilegeHeld = false;
+    bool skipNoticeShown = false;
+};
 
-// Forgets the privilege set-up and the notice, as in a new process (tests).
-void resetServiceBlockState();
+void applyServiceBlock(ServiceBlockMemory& memory, ExtractOptions& options, Archive& archive, const char* name,
+                       const wchar_t* nameW);

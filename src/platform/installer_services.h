@@ -20,11 +20,11 @@ bool writeRememberedValue(const char* name, const char* data);
 bool systemTempFolder(char* output, size_t capacity);
 // Creates a folder under a name nothing has yet: NameTaken when any entry
 // (folder, file or link) already has it, so that a folder planted in advance
-// is never entered. With ownerAndAdministrators only the current user, the
-// administrators and the system may open or change the folder and what will
-// be put in it.
+// is never entered. With administratorsOnly only the administrators and the
+// system may open or change the folder and what will be put in it (not the
+// user's own processes that run without administrator rights).
 enum class FreshFolder { Created, NameTaken, Failed };
-FreshFolder createFreshFolder(const char* path, bool ownerAndAdministrators);
+FreshFolder createFreshFolder(const char* path, bool administratorsOnly);
 // Whether the process holds administrator rights (elevated, where the system
 // separates the two).
 bool processIsElevated();
@@ -46,11 +46,16 @@ bool deleteAtRestart(const char* path);
 struct StartedProgram {
     void* process = nullptr;
 };
+// The system folder (where the system's own programs are), without a
+// trailing separator.
+bool systemFolder(char* output, size_t capacity);
 // Starts a program or document with a verb (nullptr: the file type's
-// default) and separate parameters (nullptr: none) in the current directory,
-// shown normally. No shell command line is built: file and parameters reach
-// the system as given. With quiet the system shows no failure message.
-bool startProgram(const char* verb, const char* program, const char* parameters, bool quiet, StartedProgram& started);
+// default) and separate parameters (nullptr: none) in workingFolder (nullptr:
+// the current directory), shown normally. No shell command line is built:
+// file and parameters reach the system as given. With quiet the system shows
+// no failure message.
+bool startProgram(const char* verb, const char* program, const char* parameters, const char* workingFolder,
+                  bool quiet, StartedProgram& started);
 // Waits until the program is ready for input, at most timeoutMs.
 void waitForInputIdle(StartedProgram& started, unsigned timeoutMs);
 // True when the program has ended, waiting at most stepMs.

@@ -25,6 +25,15 @@ void appendHtmlText(SfxSettings& settings, const char* text) {
     settings.htmlText = grown;
 }
 
+// A copy of text in place of the one owned; on failure the old one stays.
+void replaceText(char*& owned, const char* text) {
+    char* copy = static_cast<char*>(std::malloc(std::strlen(text) + 1));
+    if (copy == nullptr) return;
+    std::strcpy(copy, text);
+    std::free(owned);
+    owned = copy;
+}
+
 void setSilentMode(SfxSettings& settings, const char* value) {
     if (settings.silentMode == 1) return;  // the silent switch, or Silent=1, is final
     settings.silentMode = value[0] >= '0' && value[0] <= '9' ? value[0] - '0' : 2;
@@ -63,7 +72,7 @@ void runCommand(const ScriptContext& context, ScriptWindow* window, ScriptKeywor
         }
         break;
     case KeyLicense:
-        if (line.value[0] != 0 && window != nullptr) window->setCaption(line.value);
+        if (line.value[0] != 0) replaceText(settings.licenseCaption, line.value);
         std::free(settings.licenseText);
         settings.licenseText = readTextBlock(next);
         break;

@@ -21,7 +21,7 @@ enum ScriptPhase : int {
 // PhaseLicense, none in PhaseSetup. The dialogs implement it; tests record it.
 struct ScriptWindow {
     virtual ~ScriptWindow() = default;
-    // Title (start dialog) or the License caption (license dialog).
+    // Title.
     virtual void setCaption(const char* text) = 0;
     // Destination field (combo box 101): its text, and one drop-down entry.
     virtual void setDestination(const char* text) = 0;

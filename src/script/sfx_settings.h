@@ -13,6 +13,7 @@ struct SfxSettings {
     bool skipAll = false;               // keep existing files without asking
     char* htmlText = nullptr;           // descriptive text (owned, std::malloc), handed to the start dialog
     char* licenseText = nullptr;        // license text (owned, std::malloc), handed to the license dialog
+    char* licenseCaption = nullptr;     // its caption (owned, std::malloc); nullptr keeps the dialog's own
     char defaultPath[1024] = {};        // destination computed by Path, before a remembered one
     char createdTempFolder[1024] = {};  // the TempMode folder this run created (full path), "" when none
 };

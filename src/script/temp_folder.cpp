@@ -72,7 +72,7 @@ void prepareTempFolder(SfxSettings& settings, ScriptWindow* window, const char* 
     unescapeQuestion(question);
     if (window != nullptr && window->askYesNo(question, caption)) return;
     settings.tempQuestionDeclined = true;
-    runState().cancelState = 1;
+    runState().cancel = CancelState::Requested;
     if (window != nullptr) window->endDialog(1);
 }
 
@@ -108,6 +108,9 @@ void removeTempFolder(SfxSettings& settings) {
     cutNamePart(parent);
     // The current directory (the folder itself, after Install) cannot go.
     if (parent[0] != 0) changeDirectory(parent);
-    deleteTree(settings.createdTempFolder);
+    // A program that ran from the folder can hold it for a moment after it
+    // has ended (its current directory, a virus scanner reading the new
+    // files): try again for about two seconds before leaving it.
+    for (int attempt = 0; !deleteTree(settings.createdTempFolder) && attempt < 20; attempt++) pauseMilliseconds(100);
     settings.createdTempFolder[0] = 0;
 }

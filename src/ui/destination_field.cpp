@@ -24,16 +24,12 @@ bool browseForFolder(HWND owner, const char* title, char* out) {
 
 void enableAutoComplete(HWND window) {
     if (ntMajorVersion() < 5) return;
-    // Found once; the library is used only when something else loaded it.
+    // The library is used only when something else loaded it.
     using AutoComplete = HRESULT(WINAPI*)(HWND, DWORD);
-    static bool lookedUp = false;
-    static AutoComplete autoComplete = nullptr;
-    if (!lookedUp) {
-        lookedUp = true;
-        if (HMODULE shellUtilities = GetModuleHandleA("shlwapi.dll"))
-            autoComplete = reinterpret_cast<AutoComplete>(
-                reinterpret_cast<void*>(GetProcAddress(shellUtilities, "SHAutoComplete")));
-    }
+    HMODULE shellUtilities = GetModuleHandleA("shlwapi.dll");
+    if (shellUtilities == nullptr) return;
+    auto autoComplete =
+        reinterpret_cast<AutoComplete>(reinterpret_cast<void*>(GetProcAddress(shellUtilities, "SHAutoComplete")));
     if (autoComplete == nullptr) return;
     char className[16];
     GetClassNameA(window, className, sizeof className);

@@ -5,4 +5,5 @@
 
 // True when a folder was chosen; its path is then in out (MAX_PATH bytes or more).
 bool browseForFolder(HWND owner, const char* title, char* out);
+// Called once, when the start dialog is set up.
 void enableAutoComplete(HWND window);

@@ -333,13 +333,3 @@ void releaseView(HtmlView& view) {
     if (view.oleInitialised) OleUninitialize();
     view.oleInitialised = false;
 }
-
-HtmlView*& startTextView() {
-    static HtmlView* view = nullptr;
-    return view;
-}
-
-HtmlView*& licenseTextView() {
-    static HtmlView* view = nullptr;
-    return view;
-}

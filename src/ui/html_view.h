@@ -23,8 +23,3 @@ void showHtml(HtmlView& view, HWND placeholder, HINSTANCE instance, const char* 
 void destroyView(HtmlView& view);
 // At process end: uninitialises OLE when this view initialised it.
 void releaseView(HtmlView& view);
-
-// The two views of the process, published by the driver while the start
-// dialog runs (nullptr otherwise).
-HtmlView*& startTextView();
-HtmlView*& licenseTextView();

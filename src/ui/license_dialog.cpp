@@ -1,11 +1,6 @@
-// LICENSEDLG: the license of the script, accepted or declined. Without a
-// license text the dialog ends before it is ever shown.
-#include <cstdlib>
-
-#include "driver/installer_run.h"
+// LICENSEDLG: the license of the script, accepted or declined. The run hands
+// over the text and caption; the dialog only shows them and answers.
 #include "driver/start_rules.h"
-#include "script/sfx_settings.h"
-#include "ui/dialog_window.h"
 #include "ui/html_view.h"
 #include "ui/message_layer.h"
 #include "ui/module_resources.h"
@@ -17,32 +12,26 @@ namespace {
 constexpr int kLicenseText = 101;
 constexpr int kSidePicture = 102;
 
-void initialise(HWND dialog) {
-    const ModuleResources& resources = moduleResources();
+struct LicenseRequest {
+    HtmlView& view;
+    const char* caption;
+    const char* text;
+};
+
+void initialise(HWND dialog, const LicenseRequest& request) {
     showSidePicture(dialog, kSidePicture);
-    DialogWindow window(dialog);
-    InstallerRun& run = *currentRun();
-    run.runScriptPass(&window, PhaseLicense);
-    SfxSettings& settings = run.sfxSettings();
-    if (settings.licenseText == nullptr) {
-        EndDialog(dialog, 1);
-        return;
-    }
-    if (HtmlView* view = licenseTextView())
-        showHtml(*view, GetDlgItem(dialog, kLicenseText), resources.instance, settings.licenseText);
-    else
-        SetDlgItemTextA(dialog, kLicenseText, settings.licenseText);
-    std::free(settings.licenseText);
-    settings.licenseText = nullptr;
+    // After the message layer's translation, which set the dialog's own caption.
+    if (request.caption != nullptr) SetWindowTextA(dialog, request.caption);
+    showHtml(request.view, GetDlgItem(dialog, kLicenseText), moduleResources().instance, request.text);
 }
 
-INT_PTR CALLBACK licenseProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK licenseProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     dialogHook(dialog, message, "LICENSEDLG");
     INT_PTR result;
     if (handleSidePictureMessage(dialog, message, kSidePicture, &result)) return result;
     switch (message) {
     case WM_INITDIALOG:
-        initialise(dialog);
+        initialise(dialog, *reinterpret_cast<const LicenseRequest*>(lParam));
         // Accept takes the focus rather than the text, which would show selected.
         SetFocus(GetDlgItem(dialog, IDOK));
         return FALSE;
@@ -58,7 +47,8 @@ INT_PTR CALLBACK licenseProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 }  // namespace
 
-int runLicenseDialog(HWND owner) {
-    INT_PTR result = DialogBoxParamA(moduleResources().instance, "LICENSEDLG", owner, licenseProc, 0);
-    return licenseAccepted(result) ? 1 : 0;
+bool licenseDialog(HWND owner, HtmlView& view, const char* caption, const char* text) {
+    LicenseRequest request = {view, caption, text};
+    return licenseAccepted(DialogBoxParamA(moduleResources().instance, "LICENSEDLG", owner, licenseProc,
+                                           reinterpret_cast<LPARAM>(&request)));
 }

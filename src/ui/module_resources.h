@@ -10,6 +10,3 @@ struct ModuleResources {
 };
 
 ModuleResources& moduleResources();
-
-// Owner of every prompt and message box: the start dialog while it exists.
-HWND promptOwner();

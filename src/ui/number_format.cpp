@@ -7,15 +7,10 @@
 
 namespace {
 
+// Asked each time: only the replace prompt shows numbers.
 char thousandsSeparator() {
-    static bool known = false;
-    static char separator = ',';
-    if (!known) {
-        known = true;
-        char text[8];
-        if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, text, sizeof text) > 0) separator = text[0];
-    }
-    return separator;
+    char text[8];
+    return GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, text, sizeof text) > 0 ? text[0] : ',';
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include "ui/prompt_dialogs.h"
 #include "ui/text_prompt.h"
 
-bool passwordDialog(char* entered, const char* fileName, void*) {
+bool passwordDialog(HWND owner, char* entered, const char* fileName) {
     constexpr int kPasswordField = 101, kFileName = 102;
     TextPrompt prompt = {"GETPASSWORD1", {{kFileName, fileName}, {}}, kPasswordField, entered, int(kPasswordSize)};
     prompt.clearField = true;
     // A dialog that cannot be created is a refusal, like Cancel.
-    return runTextPrompt(prompt);
+    return runTextPrompt(owner, prompt);
 }

@@ -4,8 +4,8 @@
 #include "ui/prompt_dialogs.h"
 #include "ui/text_prompt.h"
 
-bool renameDialog(char* name) {
+bool renameDialog(HWND owner, char* name) {
     constexpr int kOldName = 101, kNewName = 102;
     TextPrompt prompt = {"RENAMEDLG", {{kOldName, name}, {kNewName, name}}, kNewName, name, kRenameTransfer};
-    return runTextPrompt(prompt);
+    return runTextPrompt(owner, prompt);
 }

@@ -109,8 +109,8 @@ INT_PTR CALLBACK replaceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 
 }  // namespace
 
-ReplaceAnswer replaceDialog(const char* name, uint32_t size, uint32_t dosTime) {
+ReplaceAnswer replaceDialog(HWND owner, const char* name, uint32_t size, uint32_t dosTime) {
     ReplaceRequest request = {name, size, dosTime};
-    return replaceAnswer(DialogBoxParamA(moduleResources().instance, "REPLACEFILEDLG", promptOwner(), replaceProc,
+    return replaceAnswer(DialogBoxParamA(moduleResources().instance, "REPLACEFILEDLG", owner, replaceProc,
                                          reinterpret_cast<LPARAM>(&request)));
 }

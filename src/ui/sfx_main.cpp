@@ -57,7 +57,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     restrictLibrarySearch();
     installSystemHooks();
     buildLeadByteTable();
-    InstallerRun run(modulePrompts());
+    StartDialogParts parts;
+    InstallerRun run(parts.prompts);
     run.readCommandLine(GetCommandLineA());
     learnModulePath(run);
     loadResources();
@@ -65,16 +66,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     loadUiLibraries(libraries);
     loadModuleMessages(run.modulePath(), run.modulePathW());
 
-    HtmlView startView, licenseView;
-    startTextView() = &startView;
-    licenseTextView() = &licenseView;
-    runStartDialog(run);
-    licenseTextView() = nullptr;
-    startTextView() = nullptr;
-
+    runStartDialog(run, parts);
     run.dialogEnded();
-    releaseView(startView);
-    releaseView(licenseView);
+    releaseView(parts.textView);
+    releaseView(parts.licenseView);
     releaseUiLibraries(libraries);
     const int code = run.finish();
     releaseResources();

@@ -7,11 +7,9 @@
 
 #include "core/error_accounting.h"
 #include "core/messages.h"
-#include "driver/installer_run.h"
 #include "driver/start_rules.h"
 #include "ui/destination_field.h"
 #include "ui/dialog_window.h"
-#include "ui/html_view.h"
 #include "ui/message_layer.h"
 #include "ui/module_resources.h"
 #include "ui/prompt_dialogs.h"
@@ -66,12 +64,14 @@ constexpr UINT kShowSummary = WM_APP + 1;
 
 class StartWindow final : public RunWindow {
 public:
-    explicit StartWindow(InstallerRun& run) : run(run) {}
+    StartWindow(InstallerRun& run, StartDialogParts& parts) : run(run), parts(parts) {}
     InstallerRun& run;
 
+    // The prompts are owned by the dialog from now on.
     void attach(HWND window) {
         dialog = window;
         script.attach(window);
+        parts.prompts.owner = window;
     }
 
     ScriptWindow& scriptWindow() override { return script; }
@@ -81,10 +81,10 @@ public:
     void enable(RunControl control, bool on) override { enableControl(dialog, controlId(control), on); }
     void setInstallText(const char* text) override { SetDlgItemTextA(dialog, kInstallButton, text); }
     void showDescriptiveText(const char* html) override {
-        if (HtmlView* view = startTextView()) showHtml(*view, area(), moduleResources().instance, html);
+        showHtml(parts.textView, area(), moduleResources().instance, html);
     }
     void startLog() override {
-        if (HtmlView* view = startTextView()) destroyView(*view);
+        destroyView(parts.textView);
         ShowWindow(area(), SW_SHOW);
         SetWindowTextA(area(), "");
     }
@@ -107,7 +107,9 @@ public:
         MessageBoxA(dialog, text, caption, MB_ICONEXCLAMATION);
     }
     void showSummaryWhenShown() override { PostMessageA(dialog, kShowSummary, 0, 0); }
-    bool runLicense() override { return runLicenseDialog(dialog) != 0; }
+    bool askLicense(const char* caption, const char* text) override {
+        return licenseDialog(dialog, parts.licenseView, caption, text);
+    }
     void restore() override { ShowWindow(dialog, SW_SHOWNORMAL); }
     void pumpOneMessage() override {
         // The work calls this after every 64 KB step, and looking at the
@@ -128,6 +130,7 @@ public:
 private:
     HWND area() const { return GetDlgItem(dialog, kTextArea); }
 
+    StartDialogParts& parts;
     HWND dialog = nullptr;
     DialogWindow script;
     DWORD lastLook = 0;
@@ -135,9 +138,8 @@ private:
 
 // The window setup the run does not see: icon, side picture, the rich text
 // area, the current folder as the first destination.
-void prepareWindow(HWND dialog, InstallerRun& run) {
+void prepareWindow(HWND dialog) {
     const ModuleResources& resources = moduleResources();
-    run.runState().startDialogWindow = dialog;
     if (resources.icon != nullptr)
         SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(resources.icon));
     showSidePicture(dialog, kSidePicture);
@@ -165,9 +167,9 @@ INT_PTR CALLBACK startDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         window = reinterpret_cast<StartWindow*>(lParam);
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         window->attach(dialog);
-        prepareWindow(dialog, window->run);
+        prepareWindow(dialog);
         window->run.start(*window);
-        if (!window->run.runState().finished) return TRUE;
+        if (!window->run.finished()) return TRUE;
         // Already finished (silent run with errors, damaged script): Close
         // gets the focus, so the log is not shown all selected.
         PostMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, kInstallButton)), TRUE);
@@ -195,11 +197,11 @@ INT_PTR CALLBACK startDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-void runStartDialog(InstallerRun& run) {
-    StartWindow window(run);
+void runStartDialog(InstallerRun& run, StartDialogParts& parts) {
+    StartWindow window(run, parts);
     // Without its window nothing was extracted: that must not end as success.
     if (DialogBoxParamA(moduleResources().instance, "STARTDLG", nullptr, startDialogProc,
                         reinterpret_cast<LPARAM>(&window)) == -1)
         raiseError(ExitFatal);
-    run.runState().startDialogWindow = nullptr;
+    parts.prompts.owner = nullptr;
 }

@@ -1,42 +1,30 @@
 // The prompts of the module's run and what every dialog shares: the module's
-// resources and the owner of prompts.
+// resources.
 #include <windows.h>
 
-#include "driver/installer_run.h"
 #include "ui/module_resources.h"
 #include "ui/prompt_dialogs.h"
 #include "ui/start_dialog.h"
 
-namespace {
+bool ModulePrompts::askPassword(char* entered, const char* fileName) {
+    return passwordDialog(owner, entered, fileName);
+}
 
-struct ModulePrompts final : RunPrompts {
-    bool askPassword(char* entered, const char* fileName) override {
-        return passwordDialog(entered, fileName, nullptr);
-    }
-    bool askNextVolume(char* name) override { return nextVolumeDialog(name); }
-    bool askRetry(const char* text, const char* caption) override {
-        return MessageBoxA(promptOwner(), text, caption, MB_ICONWARNING | MB_RETRYCANCEL) == IDRETRY;
-    }
-    ReplaceAnswer askReplace(const char* name, uint32_t size, uint32_t dosTime) override {
-        return replaceDialog(name, size, dosTime);
-    }
-    bool askRename(char* name) override { return renameDialog(name); }
-    void clearAttributes(const char* name) override { SetFileAttributesA(name, 0); }
-};
+bool ModulePrompts::askNextVolume(char* name) { return nextVolumeDialog(owner, name); }
 
-}  // namespace
+bool ModulePrompts::askRetry(const char* text, const char* caption) {
+    return MessageBoxA(owner, text, caption, MB_ICONWARNING | MB_RETRYCANCEL) == IDRETRY;
+}
+
+ReplaceAnswer ModulePrompts::askReplace(const char* name, uint32_t size, uint32_t dosTime) {
+    return replaceDialog(owner, name, size, dosTime);
+}
+
+bool ModulePrompts::askRename(char* name) { return renameDialog(owner, name); }
+
+void ModulePrompts::clearAttributes(const char* name) { SetFileAttributesA(name, 0); }
 
 ModuleResources& moduleResources() {
     static ModuleResources resources;
     return resources;
-}
-
-HWND promptOwner() {
-    InstallerRun* run = currentRun();
-    return run != nullptr ? static_cast<HWND>(run->runState().startDialogWindow) : nullptr;
-}
-
-RunPrompts& modulePrompts() {
-    static ModulePrompts prompts;
-    return prompts;
 }

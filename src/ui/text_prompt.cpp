@@ -39,8 +39,8 @@ INT_PTR CALLBACK textPromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 }  // namespace
 
-bool runTextPrompt(TextPrompt& prompt) {
+bool runTextPrompt(HWND owner, TextPrompt& prompt) {
     openingTemplate = prompt.templateName;
-    return DialogBoxParamA(moduleResources().instance, prompt.templateName, promptOwner(), textPromptProc,
+    return DialogBoxParamA(moduleResources().instance, prompt.templateName, owner, textPromptProc,
                            reinterpret_cast<LPARAM>(&prompt)) == 1;
 }

@@ -19,4 +19,4 @@ struct TextPrompt {
     void (*command)(HWND dialog, int id) = nullptr;
 };
 
-bool runTextPrompt(TextPrompt& prompt);
+bool runTextPrompt(HWND owner, TextPrompt& prompt);

@@ -31,12 +31,12 @@ void browse(HWND dialog, int id) {
 
 }  // namespace
 
-bool nextVolumeDialog(char* name) {
+bool nextVolumeDialog(HWND owner, char* name) {
     TextPrompt prompt = {"ASKNEXTVOL", {{kVolumeName, name}, {}}, kVolumeName, name, kNameSize};
     prompt.command = browse;
     // A dialog that cannot be created answers false, so the caller stops
     // instead of asking for the same volume again and again.
-    return runTextPrompt(prompt);
+    return runTextPrompt(owner, prompt);
 }
 
 bool openFileDialog(HWND owner, const char* title, char* name, const char* pattern) {

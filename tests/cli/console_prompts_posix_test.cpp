@@ -41,19 +41,20 @@ size_t occurrences(const std::string& text, const std::string& part) {
 // answer and an empty new name ask again; the end of the input keeps the file.
 TEST(ConsolePrompts, ReplaceQuestionAnswers) {
     using D = ReplaceDecision;
+    using C = CancelState;
     struct Case {
         const char* typed;
         std::vector<ReplaceDecision> decisions;  // for a.txt, then b.txt
         size_t questions;
         const char* name;  // the second name afterwards
-        int cancelState;
+        CancelState cancel;
     } cases[] = {
-        {"y\nn\n", {D::Replace, D::Skip}, 2, "b.txt", 0},
-        {"A\n", {D::Replace, D::Replace}, 1, "b.txt", 0},
-        {"N\n", {D::Skip, D::Skip}, 1, "b.txt", 0},
-        {"?\nn\n", {D::Skip, D::Skip}, 3, "b.txt", 0},  // the input ends at the second file
-        {"n\nr\n\nr\nc.txt\n", {D::Skip, D::Rename}, 3, "c.txt", 0},
-        {"q\n", {D::Cancel}, 1, "b.txt", 1},
+        {"y\nn\n", {D::Replace, D::Skip}, 2, "b.txt", C::None},
+        {"A\n", {D::Replace, D::Replace}, 1, "b.txt", C::None},
+        {"N\n", {D::Skip, D::Skip}, 1, "b.txt", C::None},
+        {"?\nn\n", {D::Skip, D::Skip}, 3, "b.txt", C::None},  // the input ends at the second file
+        {"n\nr\n\nr\nc.txt\n", {D::Skip, D::Rename}, 3, "c.txt", C::None},
+        {"q\n", {D::Cancel}, 1, "b.txt", C::Requested},
     };
     TempDir temp;
     for (const auto& c : cases) {
@@ -65,12 +66,12 @@ TEST(ConsolePrompts, ReplaceQuestionAnswers) {
         std::vector<ReplaceDecision> decisions;
         char first[1024] = "a.txt", second[1024] = "b.txt";
         decisions.push_back(console.askOverwrite(first, 5, 0));
-        if (runState().cancelState == 0) decisions.push_back(console.askOverwrite(second, 5, 0));
+        if (!runState().cancelled()) decisions.push_back(console.askOverwrite(second, 5, 0));
         const std::string shown = testing::internal::GetCapturedStderr();
         EXPECT_EQ(decisions, c.decisions);
         EXPECT_EQ(occurrences(shown, "already exists"), c.questions) << shown;
         EXPECT_STREQ(second, c.name);
-        EXPECT_EQ(runState().cancelState, c.cancelState);
+        EXPECT_EQ(runState().cancel, c.cancel);
     }
 }
 
@@ -87,7 +88,7 @@ TEST(ConsolePrompts, NoTerminalAsksNothing) {
     EXPECT_FALSE(console.askPassword(password, "a.txt"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_STREQ(password, "");
-    EXPECT_EQ(runState().cancelState, 1);
+    EXPECT_EQ(runState().cancel, CancelState::Requested);
 }
 
 // The password is asked once and kept for the rest of the run; an empty
@@ -112,7 +113,7 @@ TEST(ConsolePrompts, PasswordAskedOnce) {
         char password[kPasswordSize] = "stale";
         EXPECT_EQ(console.askPassword(password, "a.txt"), c.given);
         EXPECT_STREQ(password, c.password);
-        EXPECT_EQ(runState().cancelState, c.given ? 0 : 1);
+        EXPECT_EQ(runState().cancel, c.given ? CancelState::None : CancelState::Requested);
         if (c.given) {
             EXPECT_TRUE(console.askPassword(password, "b.txt"));
             EXPECT_STREQ(password, c.password);

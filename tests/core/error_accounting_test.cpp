@@ -32,7 +32,7 @@ TEST(ErrorAccounting, ReportAddsCountedErrorLine) {
 
 TEST(ErrorAccounting, CancelledRunDropsReportsButNotOutOfMemory) {
     TestRun run;
-    runState().cancelState = 1;
+    runState().cancel = CancelState::Requested;
     reportError("%s", "dropped");
     EXPECT_TRUE(run.services.lines.empty());
     try {

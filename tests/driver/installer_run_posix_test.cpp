@@ -93,20 +93,18 @@ struct RecordingStartWindow final : RunWindow {
     void showMessage(const char* text, const char* caption) override {
         events.push_back(std::string("box ") + text + "|" + caption);
     }
-    // As the license dialog: without a license text it ends unseen, accepted.
-    bool runLicense() override {
-        run->runScriptPass(&script, PhaseLicense);
-        SfxSettings& settings = run->sfxSettings();
-        if (settings.licenseText == nullptr) return true;
-        std::free(settings.licenseText);
-        settings.licenseText = nullptr;
-        events.push_back(licenseAccepted ? "license accepted" : "license declined");
+    // The license dialog: its caption (none: the dialog's own), the first
+    // line of its text, and the user's answer.
+    bool askLicense(const char* caption, const char* text) override {
+        const std::string shown(text, std::strcspn(text, "\r\n"));
+        events.push_back(std::string("license") + (caption != nullptr ? std::string(" ") + caption : "") + ": " +
+                         shown + (licenseAccepted ? " accepted" : " declined"));
         return licenseAccepted;
     }
     void restore() override { events.push_back("restore"); }
     // Cancel is pressed while the extraction runs.
     void pumpOneMessage() override {
-        if (!run->runState().extracting || ++pumps != cancelAtPump) return;
+        if (!run->extracting() || ++pumps != cancelAtPump) return;
         events.push_back("cancel");
         if (run->cancel()) script.endDialog(0);
     }
@@ -191,8 +189,8 @@ protected:
                 window.pendingPresses--;
                 run.install();
             }
-            if (!window.ended() && !run.runState().finished) run.install();
-            if (!window.ended() && run.runState().finished) run.install();
+            if (!window.ended() && !run.finished()) run.install();
+            if (!window.ended() && run.finished()) run.install();
             run.dialogEnded();
             outcome.exitCode = run.finish();
         } catch (const ProcessExit& exit) {
@@ -239,18 +237,18 @@ TEST_F(InstallerRunTest, SilentModesAndTheLicenseShapeTheRun) {
         int exitCode;
     } cases[] = {
         {"interactive", "Setup=setup.sh\nLicense\n{\nTerms\n}", "setup.exe", true,
-         {"text  <ul><li>Pre", "license accepted"}, true, 0},
+         {"text  <ul><li>Pre", "license: Terms accepted"}, true, 0},
         {"hidden (Silent=1)", "Silent=1\nSetup=setup.sh\nLicense\n{\nTerms\n}", "setup.exe", true,
          {"press now"}, true, 0},
         {"locked (Silent=2)", "Silent=2\nSetup=setup.sh\nLicense\n{\nTerms\n}", "setup.exe", true,
-         {"license accepted", "disable Destination", "press later"}, true, 0},
+         {"license: Terms accepted", "disable Destination", "press later"}, true, 0},
         {"automatic (Silent=5)", "Silent=5\nSetup=setup.sh", "setup.exe", true, {"press later"}, true, 0},
         {"switch /s", "Silent=0\nSetup=setup.sh\nLicense\n{\nTerms\n}", "setup.exe /s", true,
          {"press now"}, true, 0},
-        {"license declined", "Setup=setup.sh\nLicense\n{\nTerms\n}", "setup.exe", false,
-         {"text  <ul><li>Pre", "license declined", "end 1"}, false, 255},
+        {"license declined", "Setup=setup.sh\nLicense=Agreement\n{\nTerms\n}", "setup.exe", false,
+         {"text  <ul><li>Pre", "license Agreement: Terms declined", "end 1"}, false, 255},
         {"license declined, silent", "Silent=3\nSetup=setup.sh\nLicense\n{\nTerms\n}", "setup.exe", false,
-         {"license declined", "end 1"}, false, 255},
+         {"license: Terms declined", "end 1"}, false, 255},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -386,7 +384,7 @@ TEST_F(InstallerRunTest, CancelledRunEndsWith255UnlessAnErrorCameFirst) {
         run.start(window);
         ASSERT_TRUE(run.sfxSettings().tempMode && run.sfxSettings().overwriteAll);
         run.install();
-        ASSERT_TRUE(run.runState().finished);
+        ASSERT_TRUE(run.finished());
         EXPECT_TRUE(run.cancel());
         run.dialogEnded();
         EXPECT_EQ(run.finish(), 3);
@@ -399,11 +397,11 @@ TEST_F(InstallerRunTest, CancelledRunEndsWith255UnlessAnErrorCameFirst) {
     run.readCommandLine("setup.exe");
     run.setModulePath(module.c_str());
     EXPECT_EQ(exitCode(), 0);
-    EXPECT_EQ(run.runState().cancelState, 0);
+    EXPECT_FALSE(run.runState().cancelled());
     const SfxSettings& fresh = run.sfxSettings();
     EXPECT_FALSE(fresh.silentMode != 0 || fresh.tempMode || fresh.overwriteAll);
     run.start(window);
-    EXPECT_FALSE(run.runState().finished);
+    EXPECT_FALSE(run.finished());
     EXPECT_TRUE(run.cancel());  // before Install
     run.dialogEnded();
     EXPECT_EQ(run.finish(), 255);

@@ -41,14 +41,14 @@ TEST_F(PasswordTest, AskedOnceForANonEmptyPassword) {
     EXPECT_TRUE(providePassword(remembered, out, "b.txt", PasswordAnswers::ask, &answers));
     EXPECT_STREQ(out, "secret");
     EXPECT_EQ(answers.asked, 1u);
-    EXPECT_EQ(runState().cancelState, 0);
+    EXPECT_FALSE(runState().cancelled());
 }
 
 TEST_F(PasswordTest, EmptyAnswerAsksAgainNextTime) {
     PasswordAnswers answers{{"", "later"}};
     char out[kPasswordSize];
     EXPECT_FALSE(providePassword(remembered, out, "a.txt", PasswordAnswers::ask, &answers));
-    EXPECT_EQ(runState().cancelState, 0);
+    EXPECT_FALSE(runState().cancelled());
     EXPECT_TRUE(providePassword(remembered, out, "b.txt", PasswordAnswers::ask, &answers));
     EXPECT_STREQ(out, "later");
     EXPECT_EQ(answers.asked, 2u);
@@ -59,7 +59,7 @@ TEST_F(PasswordTest, CancelEmptiesAndRequestsStop) {
     char out[kPasswordSize] = "stale";
     EXPECT_FALSE(providePassword(remembered, out, "a.txt", PasswordAnswers::ask, &answers));
     EXPECT_STREQ(out, "");
-    EXPECT_EQ(runState().cancelState, 1);
+    EXPECT_EQ(runState().cancel, CancelState::Requested);
     EXPECT_EQ(remembered.text[0], 0);
 }
 
@@ -98,23 +98,24 @@ struct ScriptedReplace : ReplacePrompts {
 TEST(DecideReplace, EachAnswerOfThePrompt) {
     using A = ReplaceAnswer;
     using D = ReplaceDecision;
+    using C = CancelState;
     struct Case {
         std::vector<ReplaceAnswer> answers;
         std::vector<const char*> renames;
         ReplaceDecision decision;
         bool overwriteAll, skipAll, cleared;
-        int cancelState;
+        CancelState cancel;
         const char* name;
     } cases[] = {
-        {{A::Yes}, {}, D::Replace, false, false, true, 0, "old.txt"},
-        {{A::YesToAll}, {}, D::Replace, true, false, true, 0, "old.txt"},
-        {{A::No}, {}, D::Skip, false, false, false, 0, "old.txt"},
-        {{A::NoToAll}, {}, D::Skip, false, true, false, 0, "old.txt"},
-        {{A::Cancel}, {}, D::Cancel, false, false, false, 1, "old.txt"},
-        {{A::Rename}, {"new.txt"}, D::Rename, false, false, false, 0, "new.txt"},
+        {{A::Yes}, {}, D::Replace, false, false, true, C::None, "old.txt"},
+        {{A::YesToAll}, {}, D::Replace, true, false, true, C::None, "old.txt"},
+        {{A::No}, {}, D::Skip, false, false, false, C::None, "old.txt"},
+        {{A::NoToAll}, {}, D::Skip, false, true, false, C::None, "old.txt"},
+        {{A::Cancel}, {}, D::Cancel, false, false, false, C::Requested, "old.txt"},
+        {{A::Rename}, {"new.txt"}, D::Rename, false, false, false, C::None, "new.txt"},
         // Cancel in the rename prompt asks the replace question again.
-        {{A::Rename, A::No}, {nullptr}, D::Skip, false, false, false, 0, "old.txt"},
-        {{A::NotShown}, {}, D::NotShown, false, false, false, 0, "old.txt"},
+        {{A::Rename, A::No}, {nullptr}, D::Skip, false, false, false, C::None, "old.txt"},
+        {{A::NotShown}, {}, D::NotShown, false, false, false, C::None, "old.txt"},
     };
     for (const auto& c : cases) {
         TestRun run;
@@ -127,7 +128,7 @@ TEST(DecideReplace, EachAnswerOfThePrompt) {
         EXPECT_EQ(overwriteAll, c.overwriteAll);
         EXPECT_EQ(skipAll, c.skipAll);
         EXPECT_EQ(!prompts.cleared.empty(), c.cleared);
-        EXPECT_EQ(runState().cancelState, c.cancelState);
+        EXPECT_EQ(runState().cancel, c.cancel);
         EXPECT_STREQ(name, c.name);
         EXPECT_EQ(prompts.replaceAsked, c.answers.size());
     }

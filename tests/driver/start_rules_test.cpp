@@ -45,9 +45,9 @@ TEST(StartRules, SilentModes) {
         EXPECT_EQ(plan.showsHtmlText, c.html) << c.mode;
         EXPECT_EQ(plan.runsLicense, c.license) << c.mode;
         EXPECT_EQ(plan.locksDestination, c.locked) << c.mode;
-        EXPECT_EQ(installPress(c.mode, 0), c.press) << c.mode;
+        EXPECT_EQ(installPress(c.mode, CancelState::None), c.press) << c.mode;
         // A declined license or TempMode question stops every automatic press.
-        EXPECT_EQ(installPress(c.mode, 1), InstallPress::None) << c.mode;
+        EXPECT_EQ(installPress(c.mode, CancelState::Requested), InstallPress::None) << c.mode;
     }
 }
 
@@ -83,21 +83,14 @@ TEST(StartRules, Cancel) {
     struct Case {
         bool extracting;
         int errorLines;
-        bool ends;
-        int cancelState;
+        CancelState after;
     } cases[] = {
-        {false, 0, true, 2},  // before Install: the dialog closes
-        {false, 3, true, 2},  // finished with errors: Cancel closes too
-        {true, 0, true, 2},   // during a clean extraction: stop and close
-        {true, 2, false, 1},  // errors shown: stop, keep the dialog for reading
+        {false, 0, CancelState::Closed},     // before Install: the dialog closes
+        {false, 3, CancelState::Closed},     // finished with errors: Cancel closes too
+        {true, 0, CancelState::Closed},      // during a clean extraction: stop and close
+        {true, 2, CancelState::Requested},   // errors shown: stop, keep the dialog for reading
     };
-    for (const auto& c : cases) {
-        RunState state;
-        state.extracting = c.extracting;
-        state.errorLineCount = c.errorLines;
-        EXPECT_EQ(cancelPressed(state), c.ends);
-        EXPECT_EQ(state.cancelState, c.cancelState);
-    }
+    for (const auto& c : cases) EXPECT_EQ(cancelPressed(c.extracting, c.errorLines), c.after) << c.extracting;
 }
 
 TEST(NumberText, Groups) {

@@ -11,6 +11,21 @@ set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
 prepare_run
 planted_library=${PLANTED_LIBRARY:-$winbuild/planted_library.dll}
+planted_program=${PLANTED_PROGRAM:-$winbuild/planted_program.exe}
+args_probe=${ARGS_PROBE:-$winbuild/args_probe.exe}
+security_probe=${SECURITY_PROBE:-$winbuild/security_probe.exe}
+for tool in "$planted_library" "$planted_program" "$args_probe" "$security_probe"; do need_build "$tool" "$e2e_arch"; done
+
+# wait_for FILE SECONDS: true once FILE has content (a Setup program that the
+# installer does not wait for may still be writing it when the installer ends).
+wait_for() {
+    local i
+    for i in $(seq $(($2 * 10))); do
+        [ -s "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 
 # Downloads folder: the installer, a copy of the planted library under each
 # name the module loads by hand, and the installer started from there (its
@@ -33,6 +48,55 @@ Silent=1
         for name in $names; do
             [ -e "$downloads/$name.dll.loaded" ] && fail "the planted $name.dll was loaded"
         done
+    }
+fi
+
+# Setup programs named without a path: the archive's own install.exe in the
+# destination, the system's cmd.exe; never the programs of those names
+# planted beside the installer, in the folder it was downloaded to and
+# started from.
+if begin_case planted-setup; then
+    downloads="$work/downloads-setup"
+    mkdir -p "$downloads" "$work/setup-payload"
+    cp "$args_probe" "$work/setup-payload/install.exe"
+    for name in install cmd; do cp "$planted_program" "$downloads/$name.exe"; done
+    dest="$work/dest-setup"
+    build_installer "$downloads/setup.exe" "$work/setup-payload" "Path=$(winpath "$dest")
+Silent=1
+Setup=install one
+Setup=cmd /c echo from-cmd>cmd.txt
+" && {
+        run_sfx "$downloads" "$downloads/setup.exe"
+        expect_code 0 "planted Setup programs"
+        wait_for "$dest/args.txt" 30 && [ "$(tr -d '\r' <"$dest/args.txt")" = one ] ||
+            fail "the archive's install.exe did not run with its argument"
+        wait_for "$dest/cmd.txt" 30 && grep -q from-cmd "$dest/cmd.txt" ||
+            fail "the system's cmd.exe did not run in the destination"
+        for name in install cmd; do
+            [ -e "$downloads/$name.exe.ran" ] && fail "the $name.exe planted beside the installer ran"
+        done
+    }
+fi
+
+# The elevated TempMode folder is created with the descriptor that lets in
+# only the administrators and SYSTEM (its bytes are checked on Linux): Wine
+# takes the call but keeps no access lists, so here the run must succeed, its
+# Setup program, started in the folder, must be able to read the folder's
+# descriptor back, and the folder must go afterwards.
+if begin_case temp-admin-only; then
+    mkdir -p "$work/probe-payload"
+    cp "$security_probe" "$work/probe-payload/security_probe.exe"
+    build_installer "$work/tempsd.exe" "$work/probe-payload" "TempMode
+Silent=1
+Setup=security_probe.exe . $(winpath "$work/temp-sd.txt")
+" && {
+        run_sfx "$work" "$work/tempsd.exe"
+        expect_code 0 "TempMode, elevated"
+        grep -q '^O:' "$work/temp-sd.txt" 2>/dev/null ||
+            fail "the Setup program could not read its folder's descriptor"
+        # The program that ran from it may hold the folder a moment after it ends.
+        left=$(find "$(wine_temp_dir)" -maxdepth 1 -name 'UlkSFX*' 2>/dev/null)
+        [ -z "$left" ] || fail "temporary folder left after its Setup program: $left"
     }
 fi
 

@@ -163,7 +163,7 @@ TEST(DataPipe, CancelEndsTheRunAtTheNextCheck) {
     static uint32_t now = 5000;
     systemHooks().tickCountMs = [] { return now; };
     resetAbortCheckClock();
-    runState().cancelState = 1;
+    runState().cancel = CancelState::Requested;
     pipe.writeUnpacked(reinterpret_cast<const uint8_t*>("a"), 1);  // within the first 100 ms: not seen
     now += 100;
     pipe.writeUnpacked(reinterpret_cast<const uint8_t*>("a"), 1);  // 100 ms: still not seen

@@ -134,14 +134,8 @@ NtfsExtras withSecurity() {
 
 class NtfsBlocks : public ::testing::Test {
 protected:
-    NtfsBlocks() {
-        setNtfsAccess(&ntfs);
-        resetServiceBlockState();
-    }
-    ~NtfsBlocks() override {
-        setNtfsAccess(nullptr);
-        resetServiceBlockState();
-    }
+    NtfsBlocks() { setNtfsAccess(&ntfs); }
+    ~NtfsBlocks() override { setNtfsAccess(nullptr); }
     RunResult extract(const std::string& archive, ExtractMode mode = ExtractMode::Extract,
                       bool restoreSecurity = true, const std::string& password = "") {
         // Every extraction starts from an empty destination.
@@ -217,7 +211,6 @@ TEST_F(NtfsBlocks, SecurityTakesThePrivilegesItCanGet) {
         uint32_t information;  // owner, group and access list; the system list only with the privilege
     };
     for (const Case c : {Case{false, 7}, Case{true, 15}}) {
-        resetServiceBlockState();
         ntfs.privileges.clear();
         ntfs.security.clear();
         ntfs.privilegeGrantable = c.grantable;
@@ -225,7 +218,7 @@ TEST_F(NtfsBlocks, SecurityTakesThePrivilegesItCanGet) {
             writeItems(temp / "s.ulk", {{"a.txt", "a", withSecurity()}, {"b.txt", "b", withSecurity()}});
         RunResult result = extract(archive);
         EXPECT_EQ(result.exitCode, 0);
-        // Asked once per process, in this order, and nothing else.
+        // Asked once per run, in this order, and nothing else.
         EXPECT_EQ(ntfs.privileges, (std::vector<std::string>{"SeSecurityPrivilege", "SeRestorePrivilege"}));
         ASSERT_EQ(ntfs.security.size(), 2u);
         EXPECT_EQ(unify(ntfs.security[0].name), unify(out() + "a.txt"));

@@ -28,9 +28,10 @@ protected:
     void resetSettings() {
         std::free(settings.htmlText);
         std::free(settings.licenseText);
+        std::free(settings.licenseCaption);
         settings = SfxSettings();
         module.commandTail[0] = 0;
-        runState().cancelState = 0;
+        runState().cancel = CancelState::None;
     }
     ScriptContext context() { return {settings, module}; }
 

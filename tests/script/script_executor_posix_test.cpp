@@ -108,10 +108,14 @@ TEST_F(ScriptRun, TextAccumulatesAndBlockLinesStillAct) {
 TEST_F(ScriptRun, LicenseTakesCaptionAndTheLastBlock) {
     run("License=Terms\n{\nOld terms\n}\nLicense\n{\nYou agree.\n}", {PhaseSettings, PhaseDialog});
     EXPECT_EQ(settings.licenseText, nullptr);
+    EXPECT_EQ(settings.licenseCaption, nullptr);
     run("License=Terms\n{\nOld terms\n}\nLicense\n{\nYou agree.\n}", {PhaseLicense});
     ASSERT_NE(settings.licenseText, nullptr);
     EXPECT_STREQ(settings.licenseText, "You agree.\r\n");
-    EXPECT_EQ(window.events, (Events{"caption Terms"}));
+    // The last caption given stays; a License without one keeps it.
+    ASSERT_NE(settings.licenseCaption, nullptr);
+    EXPECT_STREQ(settings.licenseCaption, "Terms");
+    EXPECT_TRUE(window.events.empty());  // the license dialog shows both
 }
 
 TEST_F(ScriptRun, PathFormsTheDefaultDestination) {
@@ -216,7 +220,7 @@ TEST_F(ScriptRun, TempModeChoosesAFreeFolderAndAsks) {
     run("TempMode=Go?", {PhaseSettings, PhaseTempFolder});
     EXPECT_EQ(window.events, (Events{"destination " + next, "ask Go?|", "end 1"}));
     EXPECT_TRUE(settings.tempQuestionDeclined);
-    EXPECT_EQ(runState().cancelState, 1);
+    EXPECT_EQ(runState().cancel, CancelState::Requested);
 }
 
 TEST_F(ScriptRun, InstallCreatesAFreshTempFolderAndOnlyThatOneIsRemoved) {
@@ -287,12 +291,16 @@ TEST_F(ScriptRun, SetupAndPresetupStartProgramsWithTheCommandTail) {
     touch(destination / "prepare.bat");
     const std::string setup = destinationPath("setup.exe");
     const std::string prepare = destinationPath("prepare.bat");
+    struct Started {
+        std::string verb, program, parameters;
+        bool hasParameters;
+    };
     struct Case {
         const char* script;
         const char* tail;
         bool tempMode;
         ScriptPhase phase;
-        std::vector<RecordedProgram> programs;  // verb, program, parameters, hasParameters
+        std::vector<Started> programs;
         Events events;                          // of the services; a wait also hides and shows the window
     } cases[] = {
         {"Setup=setup.exe", "", false, PhaseSetup, {{"", setup, "", false}}, {"close"}},
@@ -308,12 +316,13 @@ TEST_F(ScriptRun, SetupAndPresetupStartProgramsWithTheCommandTail) {
         {"Setup=setup.exe", "", true, PhaseSetup, {{"", setup, "", false}}, {"idle 2000", "wait 100", "close"}},
         {"Presetup=prepare.bat", "", false, PhasePresetup, {{"", prepare, "", false}},
          {"idle 2000", "wait 100", "close", "pause 200"}},
-        // "setup" itself is missing but setup.exe exists.
-        {"Presetup=setup -x", "", false, PhasePresetup, {{"", "setup", "-x", true}},
-         {"idle 2000", "wait 100", "close", "pause 200"}},
+        // "setup" itself is missing but setup.exe exists: that program is
+        // started, and as an .exe it needs no pause.
+        {"Presetup=setup -x", "", false, PhasePresetup, {{"", setup, "-x", true}}, {"idle 2000", "wait 100", "close"}},
         {"Presetup=missing.exe", " /s", false, PhasePresetup, {}, {}},
-        {"Setup=missing.exe", "", false, PhaseSetup, {{"", "missing.exe", "", false}}, {"close"}},
-        {"Setup=a.exe\nSetup=b.exe", "", false, PhaseSetup, {{"", "a.exe", "", false}, {"", "b.exe", "", false}},
+        {"Setup=missing.exe", "", false, PhaseSetup, {{"", destinationPath("missing.exe"), "", false}}, {"close"}},
+        {"Setup=a.exe\nSetup=b.exe", "", false, PhaseSetup,
+         {{"", destinationPath("a.exe"), "", false}, {"", destinationPath("b.exe"), "", false}},
          {"close", "close"}},
         {"Setup=setup.exe\nPresetup=setup.exe", "", false, PhaseDialog, {}, {}},
     };
@@ -331,10 +340,59 @@ TEST_F(ScriptRun, SetupAndPresetupStartProgramsWithTheCommandTail) {
             EXPECT_EQ(programs[i].program, c.programs[i].program) << c.script;
             EXPECT_EQ(programs[i].parameters, c.programs[i].parameters) << c.script;
             EXPECT_EQ(programs[i].hasParameters, c.programs[i].hasParameters) << c.script;
+            EXPECT_EQ(programs[i].workingFolder, destination.string()) << c.script;
         }
         EXPECT_EQ(installerRecord().events, c.events) << c.script;
         const bool wait = !c.events.empty() && c.events[0] == "idle 2000";
         EXPECT_EQ(window.events, (wait ? Events{"hide", "show"} : Events{})) << c.script;
+    }
+}
+
+// A program named without a path is looked for in the destination, with the
+// system's extensions in its order, then in the system folder; never
+// anywhere else (the installer's folder is the current directory of nobody
+// here, and a bare name never reaches the system).
+TEST_F(ScriptRun, ProgramsAreFoundInTheDestinationThenTheSystemFolder) {
+    const fs::path system = temp.path / "system32";
+    fs::create_directories(system / "folder.exe");
+    fs::create_directories(system / "sub");
+    for (const char* name : {"msiexec.exe", "install.exe", "cmd.exe", "sub/tool.exe"}) touch(system / name);
+    for (const char* name : {"install.exe", "both.exe", "both.com", "document.txt"}) touch(destination / name);
+    fs::create_directories(destination / "bin");
+    touch(destination / "bin" / "tool.bat");
+    const std::string inSystem = system.string() + "/";
+    struct Case {
+        const char* script;
+        std::string program;  // "" when nothing starts
+        const char* parameters;
+    } cases[] = {
+        {"Setup=msiexec /i app.msi", inSystem + "msiexec.exe", "/i app.msi"},
+        {"Setup=msiexec.exe", inSystem + "msiexec.exe", ""},
+        {"Presetup=msiexec /q", inSystem + "msiexec.exe", "/q"},
+        {"Setup=install", destinationPath("install.exe"), ""},  // the archive's copy wins
+        {"Setup=both", destinationPath("both.com"), ""},        // .com comes before .exe
+        {"Setup=document.txt", destinationPath("document.txt"), ""},
+        {"Setup=bin\\tool", destinationPath("bin\\tool"), ""},  // a folder named: that folder only
+        {"Setup=bin/tool", destinationPath("bin/tool.bat"), ""},
+        {"Setup=sub/tool", destinationPath("sub/tool"), ""},  // not looked for in the system folder
+        {"Presetup=sub/tool", "", ""},
+        {"Setup=folder", destinationPath("folder"), ""},  // a folder in the system folder is no program
+        {"Setup=https://example.com/thanks", "https://example.com/thanks", ""},
+        {"Setup=C:x", destinationPath("C:x"), ""},
+    };
+    for (const auto& c : cases) {
+        resetInstallerRecord();
+        installerRecord().systemFolder = system.string();
+        run(c.script, {std::strncmp(c.script, "Presetup", 8) == 0 ? PhasePresetup : PhaseSetup});
+        const auto& programs = installerRecord().programs;
+        if (c.program.empty()) {
+            EXPECT_TRUE(programs.empty()) << c.script;
+            continue;
+        }
+        ASSERT_EQ(programs.size(), 1u) << c.script;
+        EXPECT_EQ(programs[0].program, c.program) << c.script;
+        EXPECT_EQ(programs[0].parameters, c.parameters) << c.script;
+        EXPECT_EQ(programs[0].workingFolder, destination.string()) << c.script;
     }
 }
 
@@ -345,10 +403,10 @@ TEST_F(ScriptRun, RunProgramWaitsStepsRetriesAndRefusesAnOverlongCommand) {
     run("Setup=\"missing prog.exe\" -x", {PhaseSetup});
     const auto& programs = installerRecord().programs;
     ASSERT_EQ(programs.size(), 2u);
-    EXPECT_EQ(programs[0].program, "missing prog.exe");
+    EXPECT_EQ(programs[0].program, destinationPath("missing prog.exe"));
     EXPECT_TRUE(programs[0].quiet);
-    // The second attempt lets the system report the failure, with the name as written.
-    EXPECT_EQ(programs[1].program, "\"missing prog.exe");
+    // The second attempt lets the system report the failure, with the same path.
+    EXPECT_EQ(programs[1].program, destinationPath("missing prog.exe"));
     EXPECT_FALSE(programs[1].quiet);
     EXPECT_EQ(programs[1].parameters, " -x");
     EXPECT_EQ(installerRecord().events, (Events{"idle 2000", "wait 100", "drop", "wait 100", "drop", "wait 100", "close"}));

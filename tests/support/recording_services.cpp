@@ -21,7 +21,7 @@ bool RecordingServices::askPassword(char* password, const char* fileName) {
     passwords.erase(passwords.begin());
     std::strncpy(password, answer.c_str(), 127);
     password[127] = 0;
-    if (answer.empty()) runState().cancelState = 1;
+    if (answer.empty()) runState().cancel = CancelState::Requested;
     return !answer.empty();
 }
 
@@ -43,7 +43,7 @@ ReplaceDecision RecordingServices::askOverwrite(char*, uint32_t, uint32_t) {
     case 'Y': return ReplaceDecision::Replace;
     case 'N': return ReplaceDecision::Skip;
     case 'R': return ReplaceDecision::Rename;
-    case 'C': runState().cancelState = 1; return ReplaceDecision::Cancel;
+    case 'C': runState().cancel = CancelState::Requested; return ReplaceDecision::Cancel;
     default: return ReplaceDecision::NotShown;
     }
 }

@@ -2,7 +2,7 @@
 // What the POSIX installer services were asked to do, for the unit tests of
 // the installer actions. The registry is a map; started programs, waits,
 // pauses, restart deletions, change notifications, shell links and folders
-// created for the owner only are recorded. Temporary folder, current
+// created for the administrators only are recorded. Temporary folder, current
 // directory, folder creation, tree deletion and moves act on the real file
 // system.
 #include <map>
@@ -18,6 +18,7 @@ struct RecordedProgram {
     bool hasParameters = false;
     bool quiet = false;
     bool started = false;  // what startProgram answered
+    std::string workingFolder;  // "" for the current directory
 };
 
 // A saved shell link; "<none>" stands for an absent optional field.
@@ -29,6 +30,7 @@ struct InstallerRecord {
     // Settings (tests set them).
     std::string programFilesFolder = "C:\\Program Files";  // "" reads as missing
     std::string tempFolder;                              // "" reads as missing
+    std::string systemFolder;                            // "" reads as missing
     std::map<std::string, std::string> shellFolders;     // "P", "S", "T", "D" -> path; absent: missing
     int startFailures = 0;                               // so many startProgram calls fail first
     int waitSteps = 0;                                   // waitForExit times out so often before ending
@@ -41,7 +43,7 @@ struct InstallerRecord {
     std::vector<std::string> restartDeletions;
     std::vector<std::string> notifiedFolders;
     std::vector<RecordedLink> links;
-    std::vector<std::string> restrictedFolders;  // created for the owner and administrators only
+    std::vector<std::string> restrictedFolders;  // created for the administrators only
 };
 
 InstallerRecord& installerRecord();

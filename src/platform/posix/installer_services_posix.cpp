@@ -57,9 +57,9 @@ bool systemTempFolder(char* output, size_t capacity) {
     return copyOut(folder, output, capacity);
 }
 
-FreshFolder createFreshFolder(const char* path, bool ownerAndAdministrators) {
-    if (mkdir(path, ownerAndAdministrators ? 0700 : 0777) == 0) {
-        if (ownerAndAdministrators) installerRecord().restrictedFolders.push_back(path);
+FreshFolder createFreshFolder(const char* path, bool administratorsOnly) {
+    if (mkdir(path, administratorsOnly ? 0700 : 0777) == 0) {
+        if (administratorsOnly) installerRecord().restrictedFolders.push_back(path);
         return FreshFolder::Created;
     }
     return errno == EEXIST ? FreshFolder::NameTaken : FreshFolder::Failed;
@@ -109,12 +109,18 @@ bool deleteAtRestart(const char* path) {
     return true;
 }
 
-bool startProgram(const char* verb, const char* program, const char* parameters, bool quiet, StartedProgram& started) {
+bool systemFolder(char* output, size_t capacity) {
+    const std::string& folder = installerRecord().systemFolder;
+    return !folder.empty() && copyOut(folder, output, capacity);
+}
+
+bool startProgram(const char* verb, const char* program, const char* parameters, const char* workingFolder,
+                  bool quiet, StartedProgram& started) {
     InstallerRecord& record = installerRecord();
     const bool ok = record.startFailures == 0;
     if (!ok) record.startFailures--;
     record.programs.push_back({verb != nullptr ? verb : "", program, parameters != nullptr ? parameters : "",
-                               parameters != nullptr, quiet, ok});
+                               parameters != nullptr, quiet, ok, workingFolder != nullptr ? workingFolder : ""});
     started.process = ok ? &record : nullptr;
     return ok;
 }

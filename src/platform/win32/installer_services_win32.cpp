@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/charset.h"
+#include "platform/folder_security.h"
 #include "platform/installer_services.h"
 
 namespace {
@@ -124,55 +125,19 @@ PSID wellKnownSid(DWORD rid, bool builtinGroup) {
     return made ? sid : nullptr;
 }
 
-// The user of the process token, in buffer.
-PSID tokenUser(BYTE* buffer, DWORD size) {
-    HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
-    DWORD needed = 0;
-    const bool read = GetTokenInformation(token, TokenUser, buffer, size, &needed) != 0;
-    CloseHandle(token);
-    return read ? reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid : nullptr;
-}
-
-// Creates the folder with a protected list that gives full control to the
-// user, the administrators and SYSTEM, inherited by everything below, and
-// to nobody else.
-BOOL createOwnerOnlyFolder(const char* path) {
-    BYTE userBuffer[256];
-    PSID sids[3] = {tokenUser(userBuffer, sizeof userBuffer), wellKnownSid(DOMAIN_ALIAS_RID_ADMINS, true),
-                    wellKnownSid(SECURITY_LOCAL_SYSTEM_RID, false)};
-    BOOL created = FALSE;
-    if (sids[0] != nullptr && sids[1] != nullptr && sids[2] != nullptr) {
-        DWORD size = sizeof(ACL);
-        for (PSID sid : sids) size += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(sid);
-        BYTE aclBuffer[512];
-        auto* acl = reinterpret_cast<ACL*>(aclBuffer);
-        bool built = size <= sizeof aclBuffer && InitializeAcl(acl, size, ACL_REVISION);
-        for (PSID sid : sids)
-            built = built && AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
-                                                   FILE_ALL_ACCESS, sid);
-        SECURITY_DESCRIPTOR descriptor;
-        built = built && InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
-                SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) &&
-                SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
-        if (built) {
-            SECURITY_ATTRIBUTES attributes = {sizeof attributes, &descriptor, FALSE};
-            created = CreateDirectoryA(path, &attributes);
-        } else {
-            SetLastError(ERROR_INVALID_SECURITY_DESCR);
-        }
-    } else {
-        SetLastError(ERROR_INVALID_SID);
-    }
-    if (sids[1] != nullptr) FreeSid(sids[1]);
-    if (sids[2] != nullptr) FreeSid(sids[2]);
-    return created;
+// Creates the folder with the descriptor that lets only the administrators
+// and SYSTEM in (platform/folder_security.h says why).
+BOOL createAdminOnlyFolder(const char* path) {
+    alignas(4) BYTE descriptor[kAdminOnlyDescriptorSize];
+    if (adminOnlyFolderDescriptor(descriptor, sizeof descriptor) == 0) return FALSE;
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+    return CreateDirectoryA(path, &attributes);
 }
 
 }  // namespace
 
-FreshFolder createFreshFolder(const char* path, bool ownerAndAdministrators) {
-    const BOOL created = ownerAndAdministrators ? createOwnerOnlyFolder(path) : CreateDirectoryA(path, nullptr);
+FreshFolder createFreshFolder(const char* path, bool administratorsOnly) {
+    const BOOL created = administratorsOnly ? createAdminOnlyFolder(path) : CreateDirectoryA(path, nullptr);
     if (created) return FreshFolder::Created;
     const DWORD error = GetLastError();
     // An entry of another user that this one may not even see counts as taken.
@@ -214,7 +179,13 @@ bool moveFile(const char* from, const char* to) { return MoveFileA(from, to) != 
 
 bool deleteAtRestart(const char* path) { return MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0; }
 
-bool startProgram(const char* verb, const char* program, const char* parameters, bool quiet, StartedProgram& started) {
+bool systemFolder(char* output, size_t capacity) {
+    const UINT length = GetSystemDirectoryA(output, static_cast<UINT>(capacity));
+    return length != 0 && length < capacity;
+}
+
+bool startProgram(const char* verb, const char* program, const char* parameters, const char* workingFolder,
+                  bool quiet, StartedProgram& started) {
     SHELLEXECUTEINFOA info = {};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_CONNECTNETDRV | SEE_MASK_FLAG_DDEWAIT;
@@ -222,6 +193,7 @@ bool startProgram(const char* verb, const char* program, const char* parameters,
     info.lpVerb = verb;
     info.lpFile = program;
     info.lpParameters = parameters;
+    info.lpDirectory = workingFolder;
     info.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExA(&info)) return false;
     started.process = info.hProcess;
