@@ -1,9 +1,10 @@
 // Writes the small seed corpora of the fuzzers: archives from the writer for
 // the header reader (long names, Unicode names, encrypted headers, every
 // block type, volumes), PPM streams from the encoder for the PPM model and
-// the unpacker, and assembled programs for the filter VM. Usage:
+// the unpacker, assembled programs for the filter VM, and small modules and
+// an icon file for the resource writer's readers. Usage:
 //   make_fuzz_seeds OUTPUT_FOLDER
-// makes OUTPUT_FOLDER/{header_reader,ppm,unpacker,filter_vm}/<name>.
+// makes OUTPUT_FOLDER/{header_reader,ppm,unpacker,filter_vm,pe_resources}/<name>.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,7 +15,11 @@
 #include "pack/entry_compressor.h"
 #include "pack/filter_bytecode.h"
 #include "pack/filter_compressor.h"
+#include "pack/ico_file.h"
 #include "pack/lz_encoder.h"
+#include "pack/module_branding.h"
+#include "pack/pe_bytes.h"
+#include "pack/pe_resources.h"
 #include "pack/ppm_encoder.h"
 #include "pack/vm_assembler.h"
 #include "pack/x64_code_filter.h"
@@ -234,11 +239,132 @@ void vmSeeds() {
         code64.insert(code64.end(), {0x48, 0x8D, 0x0D, 1, 2});
         GrowArray<uint8_t> code;
         x64CodeFilterBytecode(code);
-        save("filter_vm", "x64-code", vmSeed(code, code64));
+        // After the program: r0..r6, the count of extra global bytes, those
+        // bytes (the second seed puts a table of its own there), the block.
+        auto seed = [&](const Bytes& extraGlobal) {
+            Bytes s{uint8_t(code.size()), uint8_t(code.size() >> 8)};
+            s.insert(s.end(), code.data(), code.data() + code.size());
+            const uint32_t regs[8] = {0, 0, 0, 0x3C000, uint32_t(code64.size()), 1, 0xFFFFF000u,
+                                      uint32_t(extraGlobal.size())};
+            for (uint32_t r : regs) s.insert(s.end(), {uint8_t(r), uint8_t(r >> 8), uint8_t(r >> 16), uint8_t(r >> 24)});
+            s.insert(s.end(), extraGlobal.begin(), extraGlobal.end());
+            s.insert(s.end(), code64.begin(), code64.end());
+            return s;
+        };
+        save("filter_vm", "x64-code", seed({}));
+        Bytes table(256, 0);
+        table[0xE8] = table[0xFF] = 1, table[0x8B] = 2, table[0xF1] = 3, table[0x90] = 7;
+        save("filter_vm", "x64-code-table", seed(table));
     }
 }
 
 }  // namespace
+
+// A module as the linker lays it out, as small as it goes: headers, one
+// section of code, the resources and the base relocations.
+Bytes moduleSeed(bool plus, const std::vector<ResourceItem>& items) {
+    constexpr uint32_t kAlign = 0x200, kSectionAlign = 0x1000, kResources = 0x2000;
+    const uint16_t optionalSize = plus ? 240 : 224;
+    Bytes m(kAlign);
+    m[0] = 'M';
+    m[1] = 'Z';
+    writeLe32(&m[0x3C], 0x40);
+    writeLe32(&m[0x40], 0x4550);
+    writeLe16(&m[0x44], plus ? 0x8664 : 0x14C);
+    writeLe16(&m[0x46], 3);
+    writeLe16(&m[0x54], optionalSize);
+    const size_t opt = 0x58, directories = opt + (plus ? 112 : 96), sections = opt + optionalSize;
+    writeLe16(&m[opt], plus ? 0x20B : 0x10B);
+    writeLe32(&m[opt + 32], kSectionAlign);
+    writeLe32(&m[opt + 36], kAlign);
+    writeLe32(&m[opt + 60], kAlign);
+    writeLe32(&m[directories - 4], 16);
+    const Bytes resources = resourceSection(items, kResources);
+    const uint32_t resourceRaw = alignUp(static_cast<uint32_t>(resources.size()), kAlign);
+    const uint32_t relocations = alignUp(kResources + static_cast<uint32_t>(resources.size()), kSectionAlign);
+    const uint32_t table[3][4] = {{0x1000, 0x10, kAlign, kAlign},
+                                  {kResources, static_cast<uint32_t>(resources.size()), resourceRaw, 2 * kAlign},
+                                  {relocations, 12, kAlign, 2 * kAlign + resourceRaw}};
+    for (size_t i = 0; i < 3; i++) {
+        uint8_t* h = &m[sections + 40 * i];
+        h[0] = '.';
+        writeLe32(h + 8, table[i][1]);
+        writeLe32(h + 12, table[i][0]);
+        writeLe32(h + 16, table[i][2]);
+        writeLe32(h + 20, table[i][3]);
+    }
+    m.resize(2 * kAlign, 0xC3);
+    m.insert(m.end(), resources.begin(), resources.end());
+    m.resize(2 * kAlign + resourceRaw);
+    m.resize(m.size() + kAlign);
+    writeLe32(&m[2 * kAlign + resourceRaw], 0x1000);
+    writeLe32(&m[2 * kAlign + resourceRaw + 4], 12);
+    writeLe32(&m[directories + 2 * 8], kResources);
+    writeLe32(&m[directories + 2 * 8 + 4], static_cast<uint32_t>(resources.size()));
+    writeLe32(&m[directories + 5 * 8], relocations);
+    writeLe32(&m[directories + 5 * 8 + 4], 12);
+    writeLe32(&m[opt + 56], relocations + kSectionAlign);
+    return m;
+}
+
+ResourceItem resourceItem(uint16_t type, uint16_t id, const std::string& data) {
+    ResourceItem item;
+    item.type.id = type;
+    item.name.id = id;
+    item.language = 0x409;
+    item.data.assign(data.begin(), data.end());
+    return item;
+}
+
+void peSeeds() {
+    IconImage png, bitmap;
+    png.width = png.height = 0;
+    png.data = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+    bitmap.width = bitmap.height = 16;
+    bitmap.data.assign(40 + 32, 0x22);
+    writeLe32(bitmap.data.data(), 40);
+    std::vector<ResourceItem> items = {
+        resourceItem(kResourceIcon, 1, std::string(png.data.begin(), png.data.end())),
+        resourceItem(kResourceIcon, 2, std::string(bitmap.data.begin(), bitmap.data.end())),
+        resourceItem(kResourceManifest, 1,
+                     "<assembly><trustInfo><security><requestedPrivileges><requestedExecutionLevel "
+                     "level=\"requireAdministrator\"/></requestedPrivileges></security></trustInfo></assembly>"),
+    };
+    ResourceItem version = resourceItem(kResourceVersion, 1, "");
+    version.data = versionInfoResource({{"ProductName", "Seed"}}).data;
+    items.push_back(version);
+    ResourceItem group;
+    group.type.id = kResourceGroupIcon;
+    group.name.id = kModuleIconGroup;
+    group.data = iconGroupResource({png, bitmap}, {1, 2});
+    items.push_back(group);
+    ResourceItem dialog = resourceItem(5, 0, "dialog");
+    dialog.name.text = u"STARTDLG";
+    items.push_back(dialog);
+    ResourceItem named = resourceItem(0, 7, "named type");
+    named.type.text = u"STARTDLG";
+    items.push_back(named);
+    save("pe_resources", "pe32", moduleSeed(false, items));
+    save("pe_resources", "pe32plus", moduleSeed(true, items));
+    save("pe_resources", "pe32-one-resource", moduleSeed(false, {resourceItem(kResourceManifest, 1, "<assembly></assembly>")}));
+
+    // The icon file of the two images.
+    Bytes ico(6 + 2 * 16);
+    writeLe16(&ico[2], 1);
+    writeLe16(&ico[4], 2);
+    for (size_t i = 0; i < 2; i++) {
+        const IconImage& image = i == 0 ? png : bitmap;
+        uint8_t* entry = &ico[6 + 16 * i];
+        entry[0] = image.width;
+        entry[1] = image.height;
+        writeLe16(entry + 4, 1);
+        writeLe16(entry + 6, 32);
+        writeLe32(entry + 8, static_cast<uint32_t>(image.data.size()));
+        writeLe32(entry + 12, static_cast<uint32_t>(ico.size()));
+        ico.insert(ico.end(), image.data.begin(), image.data.end());
+    }
+    save("pe_resources", "icon", ico);
+}
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -249,5 +375,6 @@ int main(int argc, char** argv) {
     headerSeeds();
     ppmSeeds();
     vmSeeds();
+    peSeeds();
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Numbers of the block format shared by the reader and the writer: block
 // types, flag bits and fixed sizes. All integers in headers are little-endian.
+#include <cstddef>
 #include <cstdint>
 
 enum BlockType : uint8_t {
@@ -51,6 +52,9 @@ enum : uint16_t {
 };
 
 constexpr int kMarkerSize = 7;
+// A self-extractor looks for its archive's marker in one window of this many
+// bytes after its first seven: its module and message block end before it.
+constexpr size_t kSfxMarkerSearchEnd = 7 + 0x80000 - 16;
 constexpr int kBlockHeadSize = 7;
 constexpr int kMainHeaderSize = 13;
 constexpr int kOldCommentHeadSize = 13;
@@ -64,6 +68,9 @@ constexpr int kFirstEncryptedBlock = kMarkerSize + kMainHeaderSize;
 constexpr int kNameCapacity = 1024;
 constexpr int kNameFieldLimit = 4095;
 constexpr int kPasswordCapacity = 128;
+// The unpacked size a file header gives when its writer did not know it (a
+// low word of 0xFFFFFFFF without the large-size fields).
+constexpr uint64_t kUnknownUnpackedSize = uint64_t(0x7FFFFFFF) << 32;
 
 // Host systems 0 to 2 keep DOS-style attributes; the tool writes 2 on Windows
 // and 3 on Unix-like systems, whose attributes are the whole Unix mode.

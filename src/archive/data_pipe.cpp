@@ -22,6 +22,7 @@ void DataPipe::prepareEntry(Archive& entrySource, const FileHeader& header, cons
     showProgress = entry.showProgress;
     packedLeft = int64_t(entry.packedSize);
     packedRead = 0;
+    unpackedCount = 0;
     unpackedCrc = 0xFFFFFFFFu;
     packedCrc = 0xFFFFFFFFu;
     nextVolumeNeeded = (header.flags & FileSplitAfter) != 0;
@@ -97,6 +98,7 @@ void DataPipe::writeUnpacked(const uint8_t* data, size_t count) {
         destination->write(data, count);
     }
     if (!skipUnpackedCrc) unpackedCrc = crc32Update(unpackedCrc, data, count);
+    unpackedCount += count;
     abortCheck();
 }
 

@@ -61,6 +61,7 @@ public:
     bool volumeMissing = false;
     uint64_t archiveLength = 0;
     uint64_t packedRead = 0;
+    uint64_t unpackedCount = 0;  // bytes the entry's data gave
     uint32_t unpackedCrc = 0xFFFFFFFFu;
     uint32_t packedCrc = 0xFFFFFFFFu;
 };

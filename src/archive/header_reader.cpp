@@ -75,8 +75,8 @@ bool Archive::decodeFileBlock(HeaderBuffer& buffer, FileHeader& header, bool ser
         header.packedHigh = header.unpackedHigh = 0;
         // The size was not known when the entry was written.
         if (header.unpackedLow == 0xFFFFFFFFu) {
-            header.unpackedLow = 0;
-            header.unpackedHigh = 0x7FFFFFFF;
+            header.unpackedLow = uint32_t(kUnknownUnpackedSize);
+            header.unpackedHigh = uint32_t(kUnknownUnpackedSize >> 32);
         }
     }
     header.packedSize = (static_cast<uint64_t>(header.packedHigh) << 32) | header.packedLow;

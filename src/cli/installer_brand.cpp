@@ -12,10 +12,6 @@
 
 namespace {
 
-// The module reads its archive's marker from a window of this many bytes
-// behind its first seven.
-constexpr size_t kMarkerSearchEnd = 7 + 0x80000 - 16;
-
 const char* executionLevelOf(const std::string& elevation) {
     if (elevation == "user") return "asInvoker";
     if (elevation == "highest") return "highestAvailable";
@@ -72,10 +68,10 @@ bool installerPrefixFindable(const std::vector<uint8_t>& prefix) {
             return false;
         }
     }
-    if (prefix.size() > kMarkerSearchEnd - kMarkerSize) {
+    if (prefix.size() > kSfxMarkerSearchEnd - kMarkerSize) {
         printText(stderr,
                   "ulk: the module is %lu bytes; the installer finds its archive only within its first %lu bytes\n",
-                  static_cast<unsigned long>(prefix.size()), static_cast<unsigned long>(kMarkerSearchEnd));
+                  static_cast<unsigned long>(prefix.size()), static_cast<unsigned long>(kSfxMarkerSearchEnd));
         return false;
     }
     return true;

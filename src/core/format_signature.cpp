@@ -1,89 +1,17 @@
 // A printf conversion reads: %, flags, width, precision, length, conversion
 // letter. The letter and the length decide the argument the callee takes off
 // the list; everything before them only changes how it is printed. We accept
-// the syntax of both C runtimes we print with (ISO and the Windows I64/I32/I
-// length prefixes) and refuse everything else rather than guess.
+// what the module's formatter implements (core/format_conversions.h) and
+// refuse everything else: the formatter prints any other conversion as
+// written and takes no argument for it, so a translation using one would
+// shift the arguments of the rest.
 #include "core/format_signature.h"
 
 #include <cstring>
 
+#include "core/format_conversions.h"
+
 namespace {
-
-enum class Length { None, Short, Long, LongLong, Size, LongDouble };
-
-const char* readLength(const char* p, Length& length) {
-    switch (*p) {
-    case 'h':
-        length = Length::Short;
-        return p[1] == 'h' ? p + 2 : p + 1;
-    case 'l':
-        if (p[1] == 'l') {
-            length = Length::LongLong;
-            return p + 2;
-        }
-        length = Length::Long;
-        return p + 1;
-    case 'j':
-    case 'q': length = Length::LongLong; return p + 1;
-    case 'z':
-    case 't': length = Length::Size; return p + 1;
-    case 'L': length = Length::LongDouble; return p + 1;
-    case 'I':
-        if (p[1] == '6' && p[2] == '4') {
-            length = Length::LongLong;
-            return p + 3;
-        }
-        if (p[1] == '3' && p[2] == '2') {
-            length = Length::None;
-            return p + 3;
-        }
-        length = Length::Size;
-        return p + 1;
-    default: length = Length::None; return p;
-    }
-}
-
-// The argument kind of a conversion letter with its length, or 0 when the
-// pair is one we refuse.
-char argumentKind(char letter, Length length) {
-    switch (letter) {
-    case 'd':
-    case 'i':
-    case 'u':
-    case 'o':
-    case 'x':
-    case 'X':
-        switch (length) {
-        case Length::None:
-        case Length::Short: return 'i';
-        case Length::Long: return 'l';
-        case Length::LongLong: return 'q';
-        case Length::Size: return 'z';
-        case Length::LongDouble: return 0;
-        }
-        return 0;
-    case 'c':
-        if (length == Length::None || length == Length::Short) return 'i';
-        return length == Length::Long ? 'C' : 0;
-    case 'C': return length == Length::None ? 'C' : 0;
-    case 's':
-        if (length == Length::None || length == Length::Short) return 's';
-        return length == Length::Long ? 'S' : 0;
-    case 'S': return length == Length::None ? 'S' : 0;
-    case 'f':
-    case 'F':
-    case 'e':
-    case 'E':
-    case 'g':
-    case 'G':
-    case 'a':
-    case 'A':
-        if (length == Length::None || length == Length::Long) return 'd';
-        return length == Length::LongDouble ? 'D' : 0;
-    case 'p': return length == Length::None ? 'p' : 0;
-    default: return 0;  // %n and everything unknown
-    }
-}
 
 bool add(FormatSignature& signature, char kind) {
     if (signature.count == FormatSignature::kMaxConversions) return false;
@@ -120,10 +48,15 @@ FormatSignature formatSignature(const char* text) {
             break;
         }
         if (*p == '.') p = readNumber(p + 1, signature, ok);
-        Length length;
-        p = readLength(p, length);
-        const char kind = *p == 0 ? 0 : argumentKind(*p, length);
-        if (kind == 0 || !add(signature, kind)) ok = false;
+        const FormatLengthPrefix* length = formatLengthAt(p);
+        if (length != nullptr) p += std::strlen(length->text);
+        const FormatConversion* conversion = formatConversionOf(*p, length);
+        if (conversion == nullptr) {
+            ok = false;
+            break;
+        }
+        const char kind = length != nullptr ? length->kind : conversion->kind;
+        if (!add(signature, kind)) ok = false;
     }
     signature.kinds[signature.count] = 0;
     signature.valid = ok;

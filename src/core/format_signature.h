@@ -6,16 +6,15 @@
 #include <cstddef>
 
 // One letter per argument consumed, in order: 'i' int (also a '*' width or
-// precision and %c), 'l' long, 'q' 64-bit, 'z' size, 'd' double, 'D' long
-// double, 's' narrow text, 'S' wide text, 'C' wide char, 'p' pointer.
+// precision and %c), 'l' long, 'q' 64-bit, 'z' size, 's' narrow text.
 // `%%` consumes nothing.
 struct FormatSignature {
     static constexpr size_t kMaxConversions = 32;
     char kinds[kMaxConversions + 1] = {};
     size_t count = 0;
-    // False for a text no printf should see: %n, a conversion we do not know
-    // (positional arguments among them), a lone % at the end, or more than
-    // kMaxConversions conversions.
+    // False for a text the module's formatter cannot take: a conversion it
+    // does not implement (%n, %f, %p, %ls and positional arguments among
+    // them), a lone % at the end, or more than kMaxConversions conversions.
     bool valid = true;
 };
 

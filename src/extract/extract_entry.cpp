@@ -276,7 +276,13 @@ DataUse chooseDataUse(FileBlock& block, bool extract, File& output, bool& replac
 }
 
 bool crcMatches(const FileBlock& block) {
-    if (block.extractor.pipe.unpackedCrc == ~block.header.dataCrc) return true;
+    const DataPipe& pipe = block.extractor.pipe;
+    // Data that ends short of the size its header gives (or runs past it) is
+    // damaged even when the bytes it gave match the CRC: the file would be
+    // cut, or filled up to that size with zeros.
+    const bool sizeKnown = block.header.unpackedSize != kUnknownUnpackedSize;
+    if (pipe.unpackedCrc == ~block.header.dataCrc && (!sizeKnown || pipe.unpackedCount == block.header.unpackedSize))
+        return true;
     const bool encrypted = (block.header.flags & FileEncrypted) != 0;
     reportError(loadText(encrypted ? MsgEncryptedCrcFailed : MsgCrcFailed), block.names.working);
     raiseError(ExitCrc);

@@ -62,6 +62,10 @@ PpmEncoderOptions choosePpmParameters(const uint8_t* data, size_t size, int budg
     return choice;
 }
 
+bool BestCompressor::ppmPays(size_t byPpm, size_t byLz) {
+    return uint64_t(byPpm) * 100 <= uint64_t(byLz) * (100 - kPpmMinSavingPercent);
+}
+
 BestCompressor::BestCompressor(const BestOptions& options)
     : options(options),
       lz(std::make_unique<LzEncoder>(options.lz)),
@@ -146,7 +150,7 @@ BestCompressor::Kind BestCompressor::trialChoice(const uint8_t* data, size_t siz
     encodeFilteredEntry(*trialLz, trialRecords, sample.data(), sample.size(), plan, solid && !history.empty(), byLz);
     trialPpm.resetEscape();
     encodePpm(trialPpm, true, sample.data(), sample.size(), byPpm);
-    return byPpm.size() < byLz.size() ? Kind::Ppm : Kind::Lz;
+    return ppmPays(byPpm.size(), byLz.size()) ? Kind::Ppm : Kind::Lz;
 }
 
 // The model's order and memory can change only where it starts afresh. In a
@@ -236,7 +240,7 @@ bool BestCompressor::compress(const uint8_t* data, size_t size, bool solidContin
         GrowArray<uint8_t> byLz, byPpm;
         encodeLzFresh(data, size, byLz);
         encodePpm(ppm, true, data, size, byPpm);
-        if (byPpm.size() < byLz.size()) {
+        if (ppmPays(byPpm.size(), byLz.size())) {
             out.append(byPpm.data(), byPpm.size());
             ppmModelValid = true;
             lzFollowsPpm(data, size, false);

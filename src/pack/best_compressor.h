@@ -1,6 +1,11 @@
 #pragma once
 // `--method best`: each entry goes out as LZ (with the standard filters) or
-// as PPM, whichever comes out smaller.
+// as PPM, whichever comes out smaller, with a margin for PPM's decoding time:
+// PPM decodes text about ten times slower than LZ (some 20 ms a MB against
+// 2 on the installer benchmark's machine), so it is chosen only when it codes
+// the entry (or the trial sample) at least kPpmMinSavingPercent smaller. On
+// that benchmark's text the entries PPM won by less saved 1.8 KB for 30 ms of
+// decoding; the rule keeps the 23 KB of the others.
 //
 // A non-solid entry of any size is coded both ways on the two persistent
 // encoders and the smaller result is kept (a trial on slices would misjudge
@@ -65,6 +70,8 @@ public:
     static constexpr size_t kTrialHistory = size_t(1) << 20;
     // The text a PPM model that starts inside a solid run is sized for.
     static constexpr uint64_t kSolidTextSpan = uint64_t(4) << 20;
+    static constexpr uint32_t kPpmMinSavingPercent = 5;
+    static bool ppmPays(size_t byPpm, size_t byLz);
 
     explicit BestCompressor(const BestOptions& options = {});
     ~BestCompressor() override;

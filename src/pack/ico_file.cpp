@@ -1,5 +1,6 @@
 #include "pack/ico_file.h"
 
+#include "archive/block_format.h"
 #include "pack/pe_bytes.h"
 
 namespace {
@@ -42,21 +43,35 @@ IcoContents parseIcoFile(const std::vector<uint8_t>& file) {
         result.error = "the icon directory is cut short";
         return result;
     }
+    // Every entry is checked before any image is copied: entries may all name
+    // the same bytes, so the copies could add up to far more than the file.
+    uint64_t total = 0;
     for (uint16_t i = 0; i < count; i++) {
         const uint8_t* entry = &file[kDirectorySize + size_t(i) * kFileEntrySize];
         const uint32_t size = readLe32(entry + 8);
         const uint32_t offset = readLe32(entry + 12);
         const std::string which = "image " + std::to_string(i + 1) + ": ";
         if (size == 0 || offset < tableEnd || offset > file.size() || size > file.size() - offset) {
-            result.images.clear();
             result.error = which + "its data lies outside the file";
             return result;
         }
         if (!looksLikeImage(&file[offset], size)) {
-            result.images.clear();
             result.error = which + "neither a PNG image nor a bitmap";
             return result;
         }
+        total += size;
+    }
+    // The whole module must end before the archive's marker could start.
+    constexpr size_t kModuleLimit = kSfxMarkerSearchEnd - kMarkerSize;
+    if (total > kModuleLimit) {
+        result.error = "the images add up to " + std::to_string(total) + " bytes; an installer's module holds at most " +
+                       std::to_string(kModuleLimit);
+        return result;
+    }
+    for (uint16_t i = 0; i < count; i++) {
+        const uint8_t* entry = &file[kDirectorySize + size_t(i) * kFileEntrySize];
+        const uint32_t size = readLe32(entry + 8);
+        const uint32_t offset = readLe32(entry + 12);
         IconImage image;
         image.width = entry[0];
         image.height = entry[1];

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <map>
 
+#include "core/format_conversions.h"
 #include "core/format_signature.h"
 #include "core/message_table.h"
+#include "pack/help_markup.h"
 #include "pack/message_texts.h"
 
 namespace {
@@ -46,15 +48,27 @@ std::string unescape(const std::string& quoted, std::string& text) {
     return "";
 }
 
+// Names what the module's formatter prints, from the table it prints by.
+std::string unprintableConversion() {
+    std::string letters, lengths;
+    for (const FormatConversion& conversion : kFormatConversions) letters += std::string(" %") + conversion.letter;
+    for (const FormatLengthPrefix& prefix : kFormatLengths) lengths += std::string(" ") + prefix.text;
+    return "a conversion the module cannot print (it prints" + letters + ", the numbers with" + lengths +
+           "; write %% for a percent sign)";
+}
+
 std::string checkValue(const TranslatableText& entry, const std::string& text) {
     if (text.size() > kMaxTranslation) return "the translation is longer than 255 characters";
     if (entry.role == TextRole::Catalogue) {
         // The module prints these with the English text's arguments.
-        if (!formatSignature(text.c_str()).valid)
-            return "a conversion the module refuses (%n, %1$s or an unknown one; write %% for a percent sign)";
+        if (!formatSignature(text.c_str()).valid) return unprintableConversion();
         if (!sameConversions(entry.english, text.c_str()))
             return "the conversions differ from those of the English text \"" + escapeMessageText(entry.english) +
                    "\" (the same ones in the same order; write %% for a percent sign)";
+        if (isHelpText(entry.number)) {
+            const std::string problem = helpMarkupProblem(text);
+            if (!problem.empty()) return problem;
+        }
     }
     if (entry.role == TextRole::DialogScale) {
         const size_t star = text.find('*');

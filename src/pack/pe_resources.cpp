@@ -1,11 +1,19 @@
 // Reading and rebuilding the resource section of a PE32 or PE32+ image.
 //
-// The image is checked as far as the rebuild relies on it: the headers and
-// the section table lie inside the file, the resource directory starts a
-// section, and every directory, name and data entry read from it lies inside
-// the image. The tree is read three levels deep (type, name, language), as
-// the system reads it, and flattened; a tree that names more resources than
-// kMaxItems (shared subdirectories could multiply them) is refused.
+// The image is checked as far as the rebuild relies on it. The rebuild keeps
+// the bytes before the resource section and patches the headers in them, so
+// the headers and the section table must end within SizeOfHeaders and before
+// any section's data, and the resource section must start after them; every
+// write into the rebuilt image is bounded all the same. The resource
+// directory starts a section, and every directory, name and data entry read
+// from it lies inside the image.
+//
+// The tree is read three levels deep (type, name, language), as the system
+// reads it, and flattened. Shared subdirectories or data could make a small
+// tree name unbounded memory, so the walk counts what it has named (every
+// directory table, data entry and data) and stops once that is more than the
+// section holds, which no tree without sharing reaches; names are held to
+// kMaxNameLength, since every resource below a name carries a copy of it.
 #include "pack/pe_resources.h"
 
 #include <algorithm>
@@ -24,11 +32,15 @@ constexpr uint32_t kDirectoryResources = 2, kDirectoryCertificates = 4, kDirecto
 constexpr size_t kDirectoryHeaderSize = 16, kDirectoryEntrySize = 8, kDataEntrySize = 16;
 constexpr uint32_t kHighBit = 0x80000000u;
 constexpr size_t kMaxItems = 65536;
+constexpr size_t kMaxNameLength = 256;
+// A section the 32-bit size fields hold with room for the alignment.
+constexpr size_t kMaxSectionSize = 0x7FFFFFFF;
 constexpr uint32_t kDataAlignment = 8;
+constexpr uint32_t kMaxFileAlignment = 0x10000;
 
 // Offsets inside the optional header, the same for both forms.
 constexpr size_t kInitializedDataSize = 8, kSectionAlignment = 32, kFileAlignment = 36, kImageSize = 56,
-                 kCheckSum = 64;
+                 kHeadersSize = 60, kCheckSum = 64;
 
 struct Section {
     size_t header;  // offset of its entry in the section table
@@ -39,6 +51,7 @@ struct Layout {
     size_t optional = 0;     // offset of the optional header
     size_t directories = 0;  // offset of the data directories
     uint32_t directoryCount = 0;
+    uint32_t headersSize = 0;  // SizeOfHeaders: the headers and section table end within it
     uint32_t fileAlignment = 0, sectionAlignment = 0;
     std::vector<Section> sections;
 };
@@ -71,12 +84,21 @@ std::string readLayout(const std::vector<uint8_t>& image, Layout& layout) {
     const auto powerOfTwo = [](uint32_t value) { return value != 0 && (value & (value - 1)) == 0; };
     if (!powerOfTwo(layout.fileAlignment) || !powerOfTwo(layout.sectionAlignment))
         return "the program's alignments are not powers of two";
+    // The rebuilt section is padded to the file alignment: a larger one than
+    // the format allows would pad it to gigabytes.
+    if (layout.fileAlignment > kMaxFileAlignment) return "the program's file alignment is larger than 64 KB";
+    const size_t headersEnd = sectionTable + size_t(sectionCount) * kSectionHeaderSize;
+    layout.headersSize = readLe32(&image[layout.optional + kHeadersSize]);
+    if (headersEnd > layout.headersSize || layout.headersSize > size)
+        return "the program's headers do not lie within their size (SizeOfHeaders)";
     for (uint16_t i = 0; i < sectionCount; i++) {
         const size_t at = sectionTable + size_t(i) * kSectionHeaderSize;
         const uint8_t* s = &image[at];
         Section section{at, readLe32(s + 8), readLe32(s + 12), readLe32(s + 16), readLe32(s + 20)};
         if (section.rawSize != 0 && (section.rawPointer > size || section.rawSize > size - section.rawPointer))
             return "a section of the program lies outside the file";
+        if (section.rawSize != 0 && section.rawPointer < headersEnd)
+            return "a section of the program lies inside its headers";
         layout.sections.push_back(section);
     }
     return "";
@@ -101,11 +123,13 @@ bool offsetOf(const Layout& layout, uint32_t address, uint32_t size, size_t& off
     return false;
 }
 
+const char kNamesTooMuch[] = "the resource tree names more bytes than its section holds";
+
 // Walks the tree; offsets inside it are relative to its root, bounded by end.
 class TreeReader {
 public:
     TreeReader(const std::vector<uint8_t>& image, const Layout& layout, size_t root, size_t end)
-        : image(image), layout(layout), root(root), end(end) {}
+        : image(image), layout(layout), root(root), end(end), budget(end - root) {}
 
     std::string read(std::vector<ResourceItem>& items) {
         ResourceItem path;
@@ -116,8 +140,14 @@ private:
     const std::vector<uint8_t>& image;
     const Layout& layout;
     size_t root, end;
+    size_t budget;  // the bytes the tree may still name
 
     bool inside(size_t offset, size_t size) const { return offset <= end - root && size <= end - root - offset; }
+    bool spend(size_t bytes) {
+        if (bytes > budget) return false;
+        budget -= bytes;
+        return true;
+    }
 
     std::string key(uint32_t field, ResourceKey& out) {
         out = {};
@@ -129,6 +159,7 @@ private:
         if (!inside(at, 2)) return "a resource name lies outside the section";
         const size_t length = readLe16(&image[root + at]);
         if (length == 0 || !inside(at + 2, length * 2)) return "a resource name lies outside the section";
+        if (length > kMaxNameLength) return "a resource name is longer than 256 characters";
         for (size_t i = 0; i < length; i++) out.text.push_back(static_cast<char16_t>(readLe16(&image[root + at + 2 + 2 * i])));
         return "";
     }
@@ -138,6 +169,7 @@ private:
         const size_t count = size_t(readLe16(&image[root + at + 12])) + readLe16(&image[root + at + 14]);
         if (!inside(at + kDirectoryHeaderSize, count * kDirectoryEntrySize))
             return "a resource directory lies outside the section";
+        if (!spend(kDirectoryHeaderSize + count * kDirectoryEntrySize)) return kNamesTooMuch;
         for (size_t i = 0; i < count; i++) {
             const uint8_t* entry = &image[root + at + kDirectoryHeaderSize + i * kDirectoryEntrySize];
             const uint32_t target = readLe32(entry + 4);
@@ -161,6 +193,7 @@ private:
         const uint32_t address = readLe32(entry), size = readLe32(entry + 4);
         size_t offset = 0;
         if (!offsetOf(layout, address, size, offset)) return "a resource's data lies outside the program";
+        if (!spend(kDataEntrySize) || !spend(size)) return kNamesTooMuch;
         path.codePage = readLe32(entry + 8);
         path.data.assign(image.begin() + offset, image.begin() + offset + size);
         items.push_back(path);
@@ -172,8 +205,13 @@ private:
 std::string resourceSectionIndex(const std::vector<uint8_t>& image, const Layout& layout, size_t& index) {
     const uint32_t address = directoryAddress(image, layout, kDirectoryResources);
     if (address == 0 || directorySize(image, layout, kDirectoryResources) == 0) return "the program has no resources";
-    for (index = 0; index < layout.sections.size(); index++)
-        if (layout.sections[index].address == address && layout.sections[index].rawSize != 0) return "";
+    for (index = 0; index < layout.sections.size(); index++) {
+        const Section& section = layout.sections[index];
+        if (section.address != address || section.rawSize == 0) continue;
+        // The rebuild keeps the bytes before this section: the headers must be among them.
+        if (section.rawPointer < layout.headersSize) return "the program's resources lie inside its headers";
+        return "";
+    }
     return "the program's resources do not start a section of their own";
 }
 
@@ -318,6 +356,10 @@ std::string writeResources(std::vector<uint8_t>& image, const std::vector<Resour
     for (size_t i = 0; i < layout.sections.size(); i++) {
         const Section& section = layout.sections[i];
         if (section.rawSize != 0) imageEnd = std::max(imageEnd, size_t(section.rawPointer) + section.rawSize);
+        // The sections before the resources keep their bytes where they are.
+        if (section.address < resources.address && section.rawSize != 0 &&
+            size_t(section.rawPointer) + section.rawSize > resources.rawPointer)
+            return "a section before the program's resources has its data behind them";
         if (section.address < resources.address) continue;
         if (i < index || (section.rawSize != 0 && section.rawPointer < resources.rawPointer))
             return "the program's sections are not in address order";
@@ -339,36 +381,44 @@ std::string writeResources(std::vector<uint8_t>& image, const std::vector<Resour
         overlayEnd = certificates;
 
     const std::vector<uint8_t> section = resourceSection(items, resources.address);
+    if (section.size() > kMaxSectionSize) return "the resources would not fit in a program";
     const uint32_t sectionSize = static_cast<uint32_t>(section.size());
     const uint32_t rawSize = alignUp(sectionSize, layout.fileAlignment);
     std::vector<uint8_t> out(image.begin(), image.begin() + resources.rawPointer);
     out.insert(out.end(), section.begin(), section.end());
     out.resize(size_t(resources.rawPointer) + rawSize);
+    // The headers lie before the resources (readLayout and resourceSectionIndex
+    // made sure); a write that would land past the kept bytes fails the rebuild.
+    bool overrun = false;
+    const auto put = [&](size_t at, uint32_t value) {
+        if (at > out.size() || out.size() - at < 4) overrun = true;
+        else writeLe32(&out[at], value);
+    };
+    const auto get = [&](size_t at) { return at > out.size() || out.size() - at < 4 ? 0 : readLe32(&out[at]); };
     uint32_t nextAddress = alignUp(resources.address + std::max(sectionSize, 1u), layout.sectionAlignment);
     uint32_t imageSize = nextAddress;
     for (size_t i = index + 1; i < layout.sections.size(); i++) {
         const Section& moved = layout.sections[i];
-        uint8_t* header = &out[moved.header];
-        writeLe32(header + 12, nextAddress);
-        writeLe32(header + 20, moved.rawSize != 0 ? static_cast<uint32_t>(out.size()) : 0);
-        if (moved.address == relocations) writeLe32(&out[layout.directories + kDirectoryRelocations * 8], nextAddress);
+        put(moved.header + 12, nextAddress);
+        put(moved.header + 20, moved.rawSize != 0 ? static_cast<uint32_t>(out.size()) : 0);
+        if (moved.address == relocations) put(layout.directories + kDirectoryRelocations * 8, nextAddress);
         out.insert(out.end(), image.begin() + moved.rawPointer, image.begin() + moved.rawPointer + moved.rawSize);
         imageSize = alignUp(nextAddress + std::max(moved.virtualSize, moved.rawSize), layout.sectionAlignment);
         nextAddress = imageSize;
     }
     if (imageEnd < overlayEnd) out.insert(out.end(), image.begin() + imageEnd, image.begin() + overlayEnd);
 
-    uint8_t* header = &out[layout.sections[index].header];
-    writeLe32(header + 8, sectionSize);
-    writeLe32(header + 16, rawSize);
+    const size_t header = layout.sections[index].header;
+    put(header + 8, sectionSize);
+    put(header + 16, rawSize);
     const size_t optional = layout.optional;
-    writeLe32(&out[optional + kInitializedDataSize],
-              readLe32(&out[optional + kInitializedDataSize]) - resources.rawSize + rawSize);
-    writeLe32(&out[optional + kImageSize], imageSize);
-    writeLe32(&out[optional + kCheckSum], 0);
-    writeLe32(&out[layout.directories + kDirectoryResources * 8 + 4], sectionSize);
-    writeLe32(&out[layout.directories + kDirectoryCertificates * 8], 0);
-    writeLe32(&out[layout.directories + kDirectoryCertificates * 8 + 4], 0);
+    put(optional + kInitializedDataSize, get(optional + kInitializedDataSize) - resources.rawSize + rawSize);
+    put(optional + kImageSize, imageSize);
+    put(optional + kCheckSum, 0);
+    put(layout.directories + kDirectoryResources * 8 + 4, sectionSize);
+    put(layout.directories + kDirectoryCertificates * 8, 0);
+    put(layout.directories + kDirectoryCertificates * 8 + 4, 0);
+    if (overrun) return "the program's headers lie outside the rebuilt image";
     image.swap(out);
     return "";
 }

@@ -29,7 +29,9 @@ constexpr uint16_t kResourceVersion = 16;
 constexpr uint16_t kResourceManifest = 24;
 
 // Every resource of the image. Empty on success, otherwise why the image
-// cannot be read (for the user).
+// cannot be read (for the user): among others headers outside SizeOfHeaders
+// or behind a section's data, a tree that names more bytes than its section
+// holds (shared directories or data), or a name longer than 256 characters.
 std::string readResources(const std::vector<uint8_t>& image, std::vector<ResourceItem>& items);
 
 // Replaces the image's resources with the given ones. The resource section

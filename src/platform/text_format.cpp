@@ -7,6 +7,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
+
+#include "core/format_conversions.h"
 
 namespace {
 
@@ -33,8 +36,8 @@ struct Output {
 struct Spec {
     bool left = false, zero = false, plus = false, space = false, alternate = false;
     int width = 0;
-    int precision = -1;  // -1: none given
-    enum Length { Int, Char, Short, Long, LongLong, Size, Max, Difference } length = Int;
+    int precision = -1;                           // -1: none given
+    const FormatLengthPrefix* length = nullptr;  // none: int
 };
 
 int clampPadding(long long value) { return value > kMaxPadding ? kMaxPadding : int(value); }
@@ -75,39 +78,33 @@ Spec readSpec(const char*& p, va_list& args) {
         long long precision = readCount(p, args, fromArgument);
         spec.precision = precision < 0 ? -1 : precision > INT_MAX ? INT_MAX : int(precision);
     }
-    if (p[0] == 'h' && p[1] == 'h') spec.length = Spec::Char, p += 2;
-    else if (p[0] == 'h') spec.length = Spec::Short, p++;
-    else if (p[0] == 'l' && p[1] == 'l') spec.length = Spec::LongLong, p += 2;
-    else if (p[0] == 'l') spec.length = Spec::Long, p++;
-    else if (p[0] == 'I' && p[1] == '6' && p[2] == '4') spec.length = Spec::LongLong, p += 3;
-    else if (p[0] == 'z') spec.length = Spec::Size, p++;
-    else if (p[0] == 'j') spec.length = Spec::Max, p++;
-    else if (p[0] == 't') spec.length = Spec::Difference, p++;
+    spec.length = formatLengthAt(p);
+    if (spec.length != nullptr) p += std::strlen(spec.length->text);
     return spec;
 }
 
-int64_t signedArgument(Spec::Length length, va_list& args) {
+int64_t signedArgument(FormatLength length, va_list& args) {
     switch (length) {
-    case Spec::Char: return static_cast<signed char>(va_arg(args, int));
-    case Spec::Short: return static_cast<short>(va_arg(args, int));
-    case Spec::Long: return va_arg(args, long);
-    case Spec::LongLong: return va_arg(args, long long);
-    case Spec::Size:
-    case Spec::Difference: return va_arg(args, ptrdiff_t);
-    case Spec::Max: return va_arg(args, intmax_t);
+    case FormatLength::Char: return static_cast<signed char>(va_arg(args, int));
+    case FormatLength::Short: return static_cast<short>(va_arg(args, int));
+    case FormatLength::Long: return va_arg(args, long);
+    case FormatLength::LongLong: return va_arg(args, long long);
+    case FormatLength::Size:
+    case FormatLength::Difference: return va_arg(args, ptrdiff_t);
+    case FormatLength::Max: return va_arg(args, intmax_t);
     default: return va_arg(args, int);
     }
 }
 
-uint64_t unsignedArgument(Spec::Length length, va_list& args) {
+uint64_t unsignedArgument(FormatLength length, va_list& args) {
     switch (length) {
-    case Spec::Char: return static_cast<unsigned char>(va_arg(args, unsigned));
-    case Spec::Short: return static_cast<unsigned short>(va_arg(args, unsigned));
-    case Spec::Long: return va_arg(args, unsigned long);
-    case Spec::LongLong: return va_arg(args, unsigned long long);
-    case Spec::Size:
-    case Spec::Difference: return va_arg(args, size_t);
-    case Spec::Max: return va_arg(args, uintmax_t);
+    case FormatLength::Char: return static_cast<unsigned char>(va_arg(args, unsigned));
+    case FormatLength::Short: return static_cast<unsigned short>(va_arg(args, unsigned));
+    case FormatLength::Long: return va_arg(args, unsigned long);
+    case FormatLength::LongLong: return va_arg(args, unsigned long long);
+    case FormatLength::Size:
+    case FormatLength::Difference: return va_arg(args, size_t);
+    case FormatLength::Max: return va_arg(args, uintmax_t);
     default: return va_arg(args, unsigned);
     }
 }
@@ -125,15 +122,17 @@ void emit(Output& output, const Spec& spec, const char* prefix, size_t prefixLen
     if (spec.left) output.repeat(' ', padding);
 }
 
-void emitInteger(Output& output, Spec spec, char conversion, va_list& args) {
+void emitInteger(Output& output, Spec spec, const FormatConversion& type, va_list& args) {
+    const char conversion = type.letter;
+    const FormatLength length = spec.length != nullptr ? spec.length->length : FormatLength::Int;
     bool negative = false;
     uint64_t magnitude;
-    if (conversion == 'd' || conversion == 'i') {
-        const int64_t value = signedArgument(spec.length, args);
+    if (type.type == FormatClass::Signed) {
+        const int64_t value = signedArgument(length, args);
         negative = value < 0;
         magnitude = negative ? 0 - uint64_t(value) : uint64_t(value);
     } else {
-        magnitude = unsignedArgument(spec.length, args);
+        magnitude = unsignedArgument(length, args);
     }
     char digits[24];
     size_t count = 0;
@@ -181,25 +180,24 @@ int formatTextV(char* out, size_t size, const char* format, va_list args) {
             continue;
         }
         Spec spec = readSpec(p, rest);
-        switch (*p) {
-        case 'd':
-        case 'i':
-        case 'u':
-        case 'x':
-        case 'X': emitInteger(output, spec, *p, rest); break;
-        case 's': emitString(output, spec, va_arg(rest, const char*)); break;
-        case 'c': {
+        const FormatConversion* conversion = formatConversionOf(*p, spec.length);
+        if (conversion == nullptr) {
+            // Not one of ours (%n among them): shown as written, nothing read.
+            // An argument a '*' already took stays taken.
+            if (*p == 0) p--;
+            output.put(start, size_t(p - start) + 1);
+            continue;
+        }
+        switch (conversion->type) {
+        case FormatClass::Signed:
+        case FormatClass::Unsigned: emitInteger(output, spec, *conversion, rest); break;
+        case FormatClass::Text: emitString(output, spec, va_arg(rest, const char*)); break;
+        case FormatClass::Character: {
             const char c = static_cast<char>(va_arg(rest, int));
             spec.zero = false;
             emit(output, spec, nullptr, 0, 0, &c, 1);
             break;
         }
-        default:
-            // Not one of ours (%n among them): shown as written, nothing read.
-            // An argument a '*' already took stays taken.
-            if (*p == 0) p--;
-            output.put(start, size_t(p - start) + 1);
-            break;
         }
     }
     va_end(rest);

@@ -11,6 +11,7 @@
 #include "unpack/standard_filters.h"
 #include "unpack/vm_bytecode_reader.h"
 #include "unpack/vm_interpreter.h"
+#include "unpack/x64_code_native.h"
 
 namespace {
 
@@ -157,12 +158,14 @@ void FilterVm::allocate() {
 }
 
 void FilterVm::prepareBareProgram(FilterProgram& program) {
+    program.x64CodeNative = false;
     program.ownInstructions.clear();
     program.staticData.clear();
     finishProgram(program);
 }
 
-void FilterVm::prepareProgram(const uint8_t* bytecode, uint32_t size, FilterProgram& program) {
+void FilterVm::prepareProgram(const uint8_t* bytecode, uint32_t size, FilterProgram& program, bool native) {
+    program.x64CodeNative = false;
     program.ownInstructions.clear();
     program.staticData.clear();
     if (size == 0 || bytecode == nullptr) {
@@ -172,7 +175,7 @@ void FilterVm::prepareProgram(const uint8_t* bytecode, uint32_t size, FilterProg
     uint8_t check = 0;
     for (uint32_t i = 1; i < size; i++) check ^= bytecode[i];
     if (check == bytecode[0]) {
-        StandardFilter kind = recogniseStandardFilter(bytecode, size);
+        StandardFilter kind = native ? recogniseStandardFilter(bytecode, size) : StandardFilter::None;
         if (kind != StandardFilter::None) {
             FilterInstruction ins;
             ins.opcode = VmOpcode::Standard;
@@ -180,6 +183,7 @@ void FilterVm::prepareProgram(const uint8_t* bytecode, uint32_t size, FilterProg
             program.ownInstructions.push(ins);
         } else {
             decodeInstructions(bytecode, size, program);
+            program.x64CodeNative = native && recogniseX64CodeProgram(bytecode, size);
         }
     }
     finishProgram(program);
@@ -205,7 +209,11 @@ bool FilterVm::executeProgram(FilterProgram& program) {
     if (staticCount) std::memcpy(mem + kVmGlobalAddress + globalCount, program.staticData.data(), staticCount);
 
     bool ok = true;
-    if (program.instructions != nullptr && program.instructionCount != 0) {
+    const bool hasCode = program.instructions != nullptr && program.instructionCount != 0;
+    // A disabled program (first instruction RET) stays disabled natively too.
+    const bool ranNatively = hasCode && program.x64CodeNative &&
+                             program.instructions[0].opcode != VmOpcode::Ret && runX64CodeNative(mem, regs.r);
+    if (hasCode && !ranNatively) {
         ok = interpretProgram(program.instructions, program.instructionCount, regs, mem);
         // A program that ran away is disabled for every later block that uses it.
         if (!ok) program.instructions[0] = FilterInstruction{};

@@ -3,7 +3,9 @@
 // stream; prepareProgram turns a bytecode into fixed-size instructions once, and
 // executeProgram runs them for every pending filter that names the program.
 // The seven standard programs are recognised by length and CRC-32 and run
-// natively (standard_filters.h).
+// natively (standard_filters.h); so is the writer's x86-64 code program
+// (x64_code_native.h), with the interpreter behind it for runs the native
+// loop does not cover.
 //
 // The VM runs programs taken from untrusted input, so every memory access is
 // masked into the 256 KB memory (plus 4 spare bytes for 32-bit accesses at the
@@ -80,10 +82,12 @@ struct FilterProgram {
     uint32_t initialRegisters[7] = {};  // r0..r6
     uint32_t outputPosition = 0;        // after a run: where the output lies in VM memory
     uint32_t outputSize = 0;
+    bool x64CodeNative = false;  // the instructions are the writer's x86-64 code program
 
     void shareInstructions(const FilterProgram& holder) {
         instructions = holder.instructions;
         instructionCount = holder.instructionCount;
+        x64CodeNative = holder.x64CodeNative;
     }
 };
 
@@ -103,8 +107,9 @@ public:
     // Builds the instructions and static data of a program holder from
     // bytecode (size 1..65535; other sizes give the bare RET). A wrong check
     // byte gives the bare RET; a standard bytecode gives STANDARD + RET.
-    // Does not need the memory.
-    static void prepareProgram(const uint8_t* bytecode, uint32_t size, FilterProgram& program);
+    // Does not need the memory. With native false every program is
+    // interpreted as its bytecode says (tests compare the two paths).
+    static void prepareProgram(const uint8_t* bytecode, uint32_t size, FilterProgram& program, bool native = true);
 
     // The program of a holder whose bytecode was refused: the final RET alone,
     // which passes blocks through unchanged.

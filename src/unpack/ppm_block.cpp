@@ -19,13 +19,19 @@ void Unpacker::releasePpm() {
     ppm = nullptr;
 }
 
-// One step of the main loop in a PPM block; false stops the entry.
+// One step of the main loop in a PPM block; false stops the entry. Plain
+// bytes are decoded here in a run for as long as the main loop would do
+// nothing between them: the input is not yet due for a refill and the
+// window has room (the checks of the main loop, in its order).
 bool Unpacker::decodePpmStep() {
-    int ch = ppm->decodePpmChar();
-    if (ch < 0) return false;
-    if (ch != ppmEscape) {
-        window[putPos++] = static_cast<uint8_t>(ch);
-        return true;
+    int ch;
+    for (;;) {
+        ch = ppm->decodePpmChar();
+        if (ch < 0) return false;
+        if (ch == ppmEscape) break;
+        window[putPos] = static_cast<uint8_t>(ch);
+        putPos = (putPos + 1) & kWindowMask;
+        if (input.bytePos > readLimit || windowNearlyFull()) return true;
     }
     int code = ppm->decodePpmChar();
     switch (code) {

@@ -45,6 +45,15 @@ code=$?
 echo "$message" | grep -q 'formats.txt: line 1: the conversions differ' ||
     fail "translation with other conversions: not named in: $message"
 [ ! -e "$work/formats.exe" ] || fail "translation with other conversions: an installer was written anyway"
+# The help texts are shown as HTML: nothing in them may make the view load anything.
+help=$(grep -A2 '^# message 150$' "$work/template.txt" | tail -1 | cut -c1-8)
+printf '# help\n%s="<img src=x.png> Installieren"\n' "$help" >"$work/markup.txt"
+message=$("$ulk" a "$work/markup.exe" "$work/file.txt" --sfx "$work/module.exe" --messages "$work/markup.txt" 2>&1)
+code=$?
+[ "$code" = 2 ] || fail "help text with an image: exit code $code, expected 2"
+echo "$message" | grep -q 'markup.txt: line 2: <img> in a help text' ||
+    fail "help text with an image: not named in: $message"
+[ ! -e "$work/markup.exe" ] || fail "help text with an image: an installer was written anyway"
 "$ulk" a "$work/nosfx.ulk" "$work/file.txt" --messages "$work/de.txt" >/dev/null 2>&1 &&
     fail "--messages without --sfx is accepted"
 

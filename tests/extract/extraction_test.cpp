@@ -250,6 +250,32 @@ TEST_F(Extraction, DamagedAndTruncatedData) {
     EXPECT_FALSE(fs::exists(out() + "tail.txt"));
 }
 
+// Data whose bytes match the CRC but end short of the size the header gives
+// is damaged: written out, the file would be filled up to that size with
+// zeros and pass as intact.
+TEST_F(Extraction, DataShortOfItsDeclaredSizeFailsItsCheck) {
+    const std::string data = "short data";
+    WriterEntry entry;
+    entry.name = "short.txt";
+    entry.data = reinterpret_cast<const uint8_t*>(data.data());
+    entry.size = data.size();
+    entry.unpackedLowOverride = 5000;
+    std::string archive = temp / "short.ulk";
+    writeArchive(archive, {{"fine.txt", "fine"}}, {}, {entry});
+    for (ExtractMode mode : {ExtractMode::Extract, ExtractMode::Test}) {
+        fs::remove_all(temp.path / "out");
+        RunSetup setup = intoOut();
+        setup.mode = mode;
+        RunResult result = runExtract(archive, setup);
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_TRUE(result.hasLine("CRC failed in short.txt"));
+        EXPECT_FALSE(fs::exists(out() + "short.txt"));
+        if (mode == ExtractMode::Extract) {
+            EXPECT_EQ(readFile(out() + "fine.txt"), "fine");
+        }
+    }
+}
+
 TEST_F(Extraction, ReplaceDecisions) {
     std::string archive = temp / "replace.ulk";
     writeArchive(archive, {{"dir/a.txt", "new"}});

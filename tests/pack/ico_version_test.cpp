@@ -93,6 +93,57 @@ TEST(IcoFile, RefusesMalformedFilesWithAReason) {
     }
 }
 
+namespace {
+
+// An icon file of count entries that all name the same bitmap of size bytes.
+std::vector<uint8_t> sharedImageIco(uint16_t count, uint32_t size) {
+    std::vector<uint8_t> file(6 + 16 * size_t(count));
+    writeLe16(&file[2], 1);
+    writeLe16(&file[4], count);
+    for (uint16_t i = 0; i < count; i++) {
+        writeLe32(&file[6 + 16 * i + 8], size);
+        writeLe32(&file[6 + 16 * i + 12], static_cast<uint32_t>(6 + 16 * size_t(count)));
+    }
+    std::vector<uint8_t> image(size, 0x11);
+    writeLe32(&image[0], 40);
+    file.insert(file.end(), image.begin(), image.end());
+    return file;
+}
+
+}  // namespace
+
+// The images are copied into the module, so together they may hold no more
+// than a module can (524,272 bytes): a small file whose entries all name the
+// same bytes is refused on its entries alone, before any image is copied.
+TEST(IcoFile, RefusesImagesThatAddUpToMoreThanAModuleHolds) {
+    const struct {
+        uint16_t count;
+        uint32_t size;
+        bool refused;
+    } cases[] = {
+        {255, 2055, false},  // 524,025 bytes
+        {255, 2056, true},   // 524,280 bytes
+        {255, 4u << 20, true},
+        {1, 524272, false},
+        {1, 524273, true},
+        {2, 300000, true},
+    };
+    for (const auto& c : cases) {
+        const IcoContents icon = parseIcoFile(sharedImageIco(c.count, c.size));
+        const std::string label = std::to_string(c.count) + " x " + std::to_string(c.size);
+        if (c.refused) {
+            EXPECT_NE(icon.error.find("the images add up to " + std::to_string(uint64_t(c.count) * c.size) +
+                                      " bytes; an installer's module holds at most 524272"),
+                      std::string::npos)
+                << label << ": " << icon.error;
+            EXPECT_TRUE(icon.images.empty()) << label;
+        } else {
+            EXPECT_EQ(icon.error, "") << label;
+            EXPECT_EQ(icon.images.size(), c.count) << label;
+        }
+    }
+}
+
 TEST(VersionInfo, FieldsAndNumericVersions) {
     VersionField field;
     EXPECT_EQ(parseVersionField("ProductName=Demo = App", field), "");

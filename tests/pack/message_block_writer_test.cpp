@@ -8,6 +8,7 @@
 
 #include "core/message_table.h"
 #include "core/messages.h"
+#include "pack/help_markup.h"
 #include "pack/message_texts.h"
 
 namespace {
@@ -75,6 +76,9 @@ TEST(MessageTemplate, FilledTemplateTranslatesInTheModule) {
 TEST(MessageTemplate, MalformedFilesNameTheLine) {
     const std::string error = keyOf(kStringTableText, nullptr, "Error");
     const std::string extracting = keyOf(kStringTableText, nullptr, catalogueText(MsgExtracting));
+    const std::string unprintable =
+        "a conversion the module cannot print (it prints %d %i %u %x %X %c %s, the numbers with hh h ll l I64 z j "
+        "t; write %% for a percent sign)";
     struct Case {
         std::string file;
         std::string message;
@@ -98,14 +102,13 @@ TEST(MessageTemplate, MalformedFilesNameTheLine) {
         {"# ok\n" + extracting + "=\"%s%s%s%s\"\n",
          "line 2: the conversions differ from those of the English text \"Extracting %s\" (the same ones in the "
          "same order; write %% for a percent sign)"},
-        {extracting + "=\"%p|%p\"\n",
+        {extracting + "=\"%d\"\n",
          "line 1: the conversions differ from those of the English text \"Extracting %s\" (the same ones in the "
          "same order; write %% for a percent sign)"},
-        {error + "=\"50% Fehler\"\n",
-         "line 1: the conversions differ from those of the English text \"Error\" (the same ones in the same "
-         "order; write %% for a percent sign)"},
-        {extracting + "=\"%n%s\"\n",
-         "line 1: a conversion the module refuses (%n, %1$s or an unknown one; write %% for a percent sign)"},
+        {extracting + "=\"%p|%p\"\n", "line 1: " + unprintable},
+        {error + "=\"50% Fehler\"\n", "line 1: " + unprintable},
+        {extracting + "=\"%n%s\"\n", "line 1: " + unprintable},
+        {extracting + "=\"%ls\"\n", "line 1: " + unprintable},
     };
     for (const Case& c : cases) {
         MessageBlockResult built = buildMessageBlock(c.file);
@@ -142,4 +145,65 @@ TEST(MessageTemplate, DialogTextsMatchTheModuleTemplates) {
     for (const TranslatableText& text : translatableTexts())
         if (text.role == TextRole::DialogText) listed[text.context].insert(text.english);
     EXPECT_EQ(listed, resources);
+}
+
+// The help texts (150 to 155) are joined and shown in the HTML view: a
+// translation may format them but may not make the view load or run
+// anything. Each row is a translation of a help text; refused ones name the
+// line and why. The message texts around them are not HTML and stay free.
+TEST(MessageTemplate, HelpTextsRefuseWhatTheViewMustNotLoad) {
+    const std::string help = keyOf(kStringTableText, nullptr, catalogueText(MsgDefaultTextFirst));
+    const std::string lastHelp = keyOf(kStringTableText, nullptr, catalogueText(MsgDefaultTextLast));
+    const struct {
+        const char* text;
+        const char* reason;  // nullptr: accepted
+    } cases[] = {
+        {"<ul><li>Dr\xFC" "cken Sie <b>Installieren</b>.</li><br><br>", nullptr},
+        {"<p align=center><font color=red size=2><i>Hinweis</i></font></p>", nullptr},
+        {"<a name=top>oben</a> <a href=\"#top\">nach oben</a> <A HREF = ' #top'>x</A>", nullptr},
+        {"Zeit: 10:30 Uhr, Verzeichnis C:\\Programme", nullptr},
+        {"<!-- Kommentar --> 3 < 4 ist wahr", "a tag that does not end in this text"},
+        {"<a href=\"other.html\">mehr</a>", "a link to another document"},
+        {"<a href=mailto:x@example.org>x</a>", "a link to another document"},
+        {"<A\tHREF='file:///c:/x'>x</A>", "a link to another document"},
+        {"<a/href=x.htm>x</a>", "a link to another document"},
+        {"<link rel=stylesheet href=x.css>", "<link> in a help text"},
+        {"<IMG src=x.png>", "<img> in a help text"},
+        {"<img\"src=x.png\">", "<img> in a help text"},
+        {"<script>alert(1)</script>", "<script> in a help text"},
+        {"</ScRiPt >", "<script> in a help text"},
+        {"<iframe src=x></iframe>", "<iframe> in a help text"},
+        {"<object classid=x></object>", "<object> in a help text"},
+        {"<embed src=x>", "<embed> in a help text"},
+        {"<meta http-equiv=refresh content=0>", "<meta> in a help text"},
+        {"<base href=x>", "<base> in a help text"},
+        {"<style>@import 'x.css';</style>", "<style> in a help text"},
+        {"<body background=\"x.bmp\">", "background= in a help text"},
+        {"<table background=x.bmp>", "background= in a help text"},
+        {"<p style=\"behavior:url(x.htc)\">", "style= in a help text"},
+        {"<b onmouseover=x>", "onmouseover= in a help text"},
+        {"<font face=\"x:y\">", "a URL with a scheme (x:) in a help text"},
+        {"Siehe http://example.org/setup", "a URL with a scheme (http:) in a help text"},
+        {"\\\\server\\share oder https://x", "a URL with a scheme (https:) in a help text"},
+        {"Ende <img", "a tag that does not end in this text"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& key : {help, lastHelp}) {
+            const MessageBlockResult built = buildMessageBlock("# help\n" + key + "=\"" + escapeMessageText(c.text) + "\"\n");
+            if (c.reason == nullptr) {
+                EXPECT_EQ(built.error, "") << c.text;
+            } else {
+                EXPECT_EQ(built.error.rfind(std::string("line 2: ") + c.reason, 0), 0u) << c.text << ": " << built.error;
+                EXPECT_EQ(built.block, "");
+            }
+        }
+    }
+    // The English help texts pass their own check.
+    for (int number = MsgDefaultTextFirst; number <= MsgDefaultTextLast; number++) {
+        EXPECT_TRUE(isHelpText(number));
+        EXPECT_EQ(helpMarkupProblem(catalogueText(number)), "") << number;
+    }
+    // A message that is not a help text is no HTML: its text stays free.
+    const std::string error = keyOf(kStringTableText, nullptr, "Error");
+    EXPECT_EQ(buildMessageBlock(error + "=\"<img src=http://x> Fehler\"\n").error, "");
 }

@@ -44,7 +44,8 @@ std::vector<ResourceItem> moduleResources() {
 // relocations (which name one address of the code), and optionally data
 // after the image and a certificate table.
 std::vector<uint8_t> syntheticModule(bool plus, const std::vector<uint8_t>& overlay = {},
-                                     const std::vector<uint8_t>& certificate = {}) {
+                                     const std::vector<uint8_t>& certificate = {},
+                                     const std::vector<uint8_t>& section = {}) {
     const uint16_t optionalSize = plus ? 240 : 224;
     std::vector<uint8_t> m(kFileAlign);
     m[0] = 'M';
@@ -64,7 +65,8 @@ std::vector<uint8_t> syntheticModule(bool plus, const std::vector<uint8_t>& over
     writeLe32(&m[directories - 4], 16);
     const size_t sections = opt + optionalSize;
 
-    const std::vector<uint8_t> resources = resourceSection(moduleResources(), kResourceAddress);
+    const std::vector<uint8_t> resources =
+        section.empty() ? resourceSection(moduleResources(), kResourceAddress) : section;
     const uint32_t resourceRaw = alignUp(static_cast<uint32_t>(resources.size()), kFileAlign);
     const uint32_t relocAddress = alignUp(kResourceAddress + static_cast<uint32_t>(resources.size()), kSectionAlign);
     struct Sec {
@@ -283,6 +285,10 @@ TEST_P(PeResources, RefusesWhatItCannotRebuild) {
     writeLe32(&cases.back().module[h.directories + 2 * 8], kResourceAddress + 0x10);
     cases.push_back({"a code section behind the resources", good, "other than the relocations"});
     writeLe32(&cases.back().module[h.directories + 5 * 8], 0);
+    cases.push_back({"file alignment of 64 MB", good, "larger than 64 KB"});
+    writeLe32(&cases.back().module[h.opt + 36], 0x4000000);
+    cases.push_back({"code data over the resources", good, "has its data behind them"});
+    writeLe32(&cases.back().module[h.sections + 16], kFileAlign * 3);
     cases.push_back({"a directory pointing behind", good, "points into or behind"});
     writeLe32(&cases.back().module[h.directories + 6 * 8], kResourceAddress + 4);
     cases.push_back({"tree outside the section", good, "outside the section"});
@@ -307,6 +313,116 @@ TEST_P(PeResources, RefusesWhatItCannotRebuild) {
         const std::string error = brandModule(module, sampleBrand());
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.label << ": " << error;
         EXPECT_EQ(module, c.module) << c.label;
+    }
+}
+
+// Headers the rebuild cannot trust: it keeps the bytes before the resource
+// section and patches the headers in them, so the headers and the section
+// table must lie in that part, within SizeOfHeaders and before every
+// section's data. Each row was a write outside the rebuilt image or a corrupt
+// installer before the reader checked where the headers are.
+TEST_P(PeResources, RefusesHeadersOutsideTheirPlace) {
+    const std::vector<uint8_t> good = syntheticModule(GetParam());
+    const Headers h = headersOf(good);
+    const size_t headersEnd = h.sections + 40 * h.count;
+    const size_t resourceRaw = sectionField(good, 1, 20);
+    // The PE headers and section table copied to at, with e_lfanew pointing there.
+    const auto movedHeaders = [&](size_t at) {
+        std::vector<uint8_t> m = good;
+        if (m.size() < at + headersEnd) m.resize(at + headersEnd);
+        std::copy(good.begin() + 0x40, good.begin() + headersEnd, m.begin() + at);
+        writeLe32(&m[0x3C], static_cast<uint32_t>(at));
+        return m;
+    };
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> module;
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"headers behind the image", movedHeaders(good.size()), "headers"});
+    cases.push_back({"headers far behind the image", movedHeaders(good.size() + 0x10000), "headers"});
+    cases.push_back({"headers inside the resources", movedHeaders(resourceRaw + 0x40), "headers"});
+    cases.push_back({"headers inside the code", movedHeaders(kFileAlign + 0x40), "headers"});
+    cases.push_back({"SizeOfHeaders short of the section table", good, "headers"});
+    writeLe32(&cases.back().module[h.opt + 60], static_cast<uint32_t>(headersEnd - 8));
+    cases.push_back({"SizeOfHeaders past the resources", good, "headers"});
+    writeLe32(&cases.back().module[h.opt + 60], static_cast<uint32_t>(resourceRaw + 0x200));
+    cases.push_back({"SizeOfHeaders past the file", good, "headers"});
+    writeLe32(&cases.back().module[h.opt + 60], 0xFFFFFE00u);
+    cases.push_back({"code data inside the section table", good, "headers"});
+    writeLe32(&cases.back().module[h.sections + 20], static_cast<uint32_t>(h.sections));
+    cases.push_back({"resource data inside the headers", good, "headers"});
+    writeLe32(&cases.back().module[h.sections + 40 + 20], 0x100);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> module = c.module;
+        const std::string error = brandModule(module, sampleBrand());
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.label << ": " << error;
+        EXPECT_EQ(module, c.module) << c.label;
+    }
+}
+
+namespace {
+
+// A resource section whose tree shares its subdirectories: a root of types
+// entries, all naming one directory of names entries, all naming one
+// directory of languages entries, all naming one data entry of dataSize
+// bytes. It names types * names * languages resources of that size.
+std::vector<uint8_t> sharedTree(uint16_t types, uint16_t names, uint16_t languages, uint32_t dataSize,
+                                uint16_t nameLength = 0) {
+    const size_t typeTable = 16 + 8 * size_t(types), nameTable = typeTable + 16 + 8 * size_t(names);
+    const size_t dataEntry = nameTable + 16 + 8 * size_t(languages), text = dataEntry + 16;
+    const size_t data = text + 2 + 2 * size_t(nameLength);
+    std::vector<uint8_t> section(data + dataSize, 0x5A);
+    const auto table = [&](size_t at, uint16_t count, uint32_t target, bool named) {
+        std::fill(section.begin() + at, section.begin() + at + 16, 0);
+        writeLe16(&section[at + (named ? 12 : 14)], count);
+        for (uint16_t i = 0; i < count; i++) {
+            writeLe32(&section[at + 16 + 8 * i], named ? 0x80000000u | static_cast<uint32_t>(text) : i + 1u);
+            writeLe32(&section[at + 16 + 8 * i + 4], target);
+        }
+    };
+    table(0, types, 0x80000000u | static_cast<uint32_t>(typeTable), false);
+    table(typeTable, names, 0x80000000u | static_cast<uint32_t>(nameTable), nameLength != 0);
+    table(nameTable, languages, static_cast<uint32_t>(dataEntry), false);
+    writeLe32(&section[dataEntry], kResourceAddress + static_cast<uint32_t>(data));
+    writeLe32(&section[dataEntry + 4], dataSize);
+    writeLe32(&section[dataEntry + 8], 0);
+    writeLe32(&section[dataEntry + 12], 0);
+    writeLe16(&section[text], nameLength);
+    return section;
+}
+
+}  // namespace
+
+// A tree may not name more bytes than its section holds: shared directories
+// or data made a small module name gigabytes, all copied before the count of
+// resources refused it.
+TEST_P(PeResources, RefusesATreeThatNamesMoreThanItsSection) {
+    const struct {
+        const char* label;
+        std::vector<uint8_t> section;
+        const char* reason;  // nullptr: read
+    } cases[] = {
+        {"one resource", sharedTree(1, 1, 1, 4000), nullptr},
+        {"a few languages of a name", sharedTree(1, 1, 3, 16), nullptr},
+        {"shared subdirectories", sharedTree(1000, 1000, 1000, 4000), "names more bytes than its section holds"},
+        {"shared data, few resources", sharedTree(1, 1, 40, 4000), "names more bytes than its section holds"},
+        {"shared directories, empty data", sharedTree(2000, 2000, 1, 0), "names more bytes than its section holds"},
+        {"a name of 256 characters", sharedTree(1, 1, 1, 4, 256), nullptr},
+        {"a name of 257 characters", sharedTree(1, 1, 1, 4, 257), "longer than 256 characters"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> module = syntheticModule(GetParam(), {}, {}, c.section);
+        std::vector<ResourceItem> items;
+        const std::string error = readResources(module, items);
+        if (c.reason == nullptr) {
+            EXPECT_EQ(error, "") << c.label;
+            EXPECT_FALSE(items.empty()) << c.label;
+        } else {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << c.label << ": " << error;
+            EXPECT_TRUE(items.empty()) << c.label;
+        }
     }
 }
 

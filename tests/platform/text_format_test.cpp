@@ -1,5 +1,7 @@
 #include "platform/text_format.h"
 
+#include "core/format_signature.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -86,4 +88,25 @@ TEST(TextFormat, HugeWidthsStayBounded) {
     EXPECT_GT(length, 60000);
     EXPECT_LT(length, 200000);
     EXPECT_STREQ(text, "       ");
+}
+
+// The translation check accepts exactly the conversions the formatter
+// implements: one it prints as written takes no argument, so a check that
+// counted it would let "%o of %s" stand for "%d of %s" and the %s take the
+// number for a text.
+TEST(TextFormat, TranslationCheckAcceptsWhatItImplements) {
+    const char* const conversions[] = {
+        "%d",   "%i",   "%u",   "%x",    "%X",    "%c",    "%s",  "%hhd", "%hd",  "%ld",  "%lld", "%I64d",
+        "%zu",  "%jd",  "%td",  "%-5d",  "%+05i", "%#x",   "%*d", "%.*s", "%o",   "%p",   "%C",   "%S",
+        "%f",   "%F",   "%e",   "%E",    "%g",    "%G",    "%a",  "%A",   "%Lf",  "%lf",  "%qd",  "%Id",
+        "%I32d", "%I64", "%ls",  "%lc",   "%hs",   "%Ls",   "%lp", "%n",   "%hn",  "%1$s", "%y",   "%",
+        "%l",   "%5",
+    };
+    for (const char* conversion : conversions) {
+        // Zeros of the widest kind stand for every argument it could take.
+        const bool implemented = formatted(conversion, 0LL, 0LL) != conversion;
+        EXPECT_EQ(formatSignature(conversion).valid, implemented) << conversion;
+    }
+    EXPECT_FALSE(sameConversions("%d of %s", "%o of %s"));
+    EXPECT_TRUE(sameConversions("%d of %s", "%x of %s"));
 }
