@@ -11,6 +11,7 @@
 #
 # Wine runs every program as an administrator, so these installs are all
 # per-machine (HKLM); the per-user entry (HKCU) is tested on Linux.
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
 prepare_run
@@ -143,11 +144,12 @@ if begin_case held-file script; then
 fi
 
 # make windows-installer: our own distribution installs, its ulk.exe runs
-# from where it went, and its uninstall leaves nothing.
-if [ ! -f "$root/build/win64/ulk.exe" ]; then
-    skip_case windows-installer "build/win64/ulk.exe not built (make win64)"
+# from where it went, and its uninstall leaves nothing. The 32-bit pass runs
+# the setup that ships (i686 module and ulk.exe), the 64-bit pass its twin.
+if [ ! -f "$root/build/$e2e_arch/ulk.exe" ]; then
+    skip_case windows-installer "build/$e2e_arch/ulk.exe not built (make $e2e_arch)"
 elif begin_case windows-installer; then
-    if setup=$(SETUP_MODULE=win64 "$root/scripts/windows-installer" 2>"$work/wi.err"); then
+    if setup=$(SETUP_MODULE=$e2e_arch "$root/scripts/windows-installer" 2>"$work/wi.err"); then
         dest="$work/Zorvex SFX"
         run_sfx "$work" "$setup" /S "/D=$(winpath "$dest")"
         expect_code 0 "windows-installer"
