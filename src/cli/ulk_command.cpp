@@ -107,6 +107,10 @@ int parseAndRun(int argc, char** argv) {
         ->needs("--sfx");
     a->add_option("--icon", add.icon, "The installer's icon: every image of this .ico replaces the module's")
         ->needs("--sfx");
+    a->add_option("--picture", add.picture,
+                  "The installer's side picture: an 8-bit (plain or run-length coded) or 24-bit .bmp in place of "
+                  "the module's, or none for no picture")
+        ->needs("--sfx");
     a->add_option("--version-info", add.versionInfo,
                   "KEY=VALUE of the installer's version resource (repeatable): ProductName, CompanyName, "
                   "FileDescription, FileVersion, ProductVersion, LegalCopyright, OriginalFilename")
