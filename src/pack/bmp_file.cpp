@@ -86,9 +86,9 @@ BmpContents parseBmpFile(const std::vector<uint8_t>& file) {
     if (readLe16(info + kPlanesAt) != 1) return refused("a bitmap has one plane, this one says " +
                                                         std::to_string(readLe16(info + kPlanesAt)));
     const bool runLength = compression == kRunLength8 && bitCount == 8;
-    if (!(compression == kUncompressed && (bitCount == 8 || bitCount == 24)) && !runLength)
+    if (!(compression == kUncompressed && (bitCount == 4 || bitCount == 8 || bitCount == 24)) && !runLength)
         return refused(std::to_string(bitCount) + " bits a pixel with compression " + std::to_string(compression) +
-                       "; accepted are 8 bits (uncompressed or run-length coded) and 24 bits (uncompressed)");
+                       "; accepted are 8 bits (uncompressed or run-length coded), 4 and 24 bits (uncompressed)");
     // The sign of the height says which row comes first; the most negative
     // value has no positive twin and is refused with the other huge ones.
     if (width <= 0 || width > kMaxPictureSide || signedHeight == 0 || signedHeight < -kMaxPictureSide ||
@@ -98,9 +98,14 @@ BmpContents parseBmpFile(const std::vector<uint8_t>& file) {
     if (runLength && signedHeight < 0) return refused("run-length coded rows must run from the bottom up");
     const uint32_t height = static_cast<uint32_t>(signedHeight < 0 ? -signedHeight : signedHeight);
 
-    const uint32_t colours = coloursUsed != 0 || bitCount != 8 ? coloursUsed : kMaxPaletteColours;
-    if (colours > kMaxPaletteColours)
-        return refused("a palette of " + std::to_string(coloursUsed) + " colours; at most 256");
+    // No count means a full palette for the bits a pixel; 24-bit pixels need
+    // none, but a writer may add one as a hint.
+    const uint32_t fullPalette = bitCount == 24 ? 0 : 1u << bitCount;
+    const uint32_t colours = coloursUsed != 0 ? coloursUsed : fullPalette;
+    if (colours > kMaxPaletteColours || (bitCount != 24 && colours > fullPalette))
+        return refused("a palette of " + std::to_string(coloursUsed) + " colours; at most " +
+                       std::to_string(bitCount == 24 ? kMaxPaletteColours : fullPalette) + " for " +
+                       std::to_string(bitCount) + " bits a pixel");
     const size_t paletteAt = kFileHeaderSize + headerSize;
     const size_t paletteSize = size_t(colours) * 4;
     if (paletteSize > file.size() - paletteAt) return refused("the palette is cut short");

@@ -5,11 +5,12 @@
 // between them, so the resource is rebuilt from the parts, never copied.
 //
 // Accepted: 8 bits a pixel with a palette, uncompressed or run-length coded,
-// and 24 bits a pixel uncompressed; an info header of 40 bytes or one of the
-// two later forms (108, 124), whose extra colour-space fields are dropped.
-// That is what image editors and converters write for pictures without
-// transparency. Refused: 1, 4, 16 and 32 bits, bit-field masks, embedded
-// JPEG or PNG, and the 12-byte header of the oldest form.
+// 4 bits with a palette and 24 bits, uncompressed; an info header of 40
+// bytes or one of the two later forms (108, 124), whose extra colour-space
+// fields are dropped. That is what image editors and converters write for
+// pictures without transparency (converters choose 4 bits for 16 colours or
+// fewer). Refused: 1, 16 and 32 bits, 4-bit run-length coding, bit-field
+// masks, embedded JPEG or PNG, and the 12-byte header of the oldest form.
 #include <cstdint>
 #include <string>
 #include <vector>

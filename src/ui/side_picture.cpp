@@ -3,6 +3,8 @@
 // to the control that shows it; the loaded picture stays with the driver.
 #include "ui/side_picture.h"
 
+#include <vector>
+
 #include "ui/module_resources.h"
 #include "uitext/dialog_layout.h"
 
@@ -37,12 +39,43 @@ void setImage(HWND control, HBITMAP image) {
     if (previous != nullptr && previous != moduleResources().bitmap && previous != image) DeleteObject(previous);
 }
 
+// Without a picture its frame goes and the column beside it takes the room
+// (layoutWithoutPicture). Done once: the hidden frame says it was done, and
+// later changes of scale move the widened controls with the rest.
+void giveRoomOfPicture(HWND dialog, HWND frame) {
+    if ((GetWindowLongPtrA(frame, GWL_STYLE) & WS_VISIBLE) == 0) return;
+    ShowWindow(frame, SW_HIDE);
+    const auto clientRect = [dialog](HWND window) {
+        RECT r;
+        GetWindowRect(window, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        return LayoutRect{r.left, r.top, r.right, r.bottom};
+    };
+    std::vector<HWND> windows;
+    std::vector<LayoutRect> rects;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (child == frame) continue;
+        windows.push_back(child);
+        rects.push_back(clientRect(child));
+    }
+    const std::vector<LayoutRect> moved = layoutWithoutPicture(rects, clientRect(frame));
+    for (size_t i = 0; i < windows.size(); i++) {
+        if (moved[i].left == rects[i].left) continue;
+        MoveWindow(windows[i], moved[i].left, moved[i].top, moved[i].right - moved[i].left,
+                   moved[i].bottom - moved[i].top, FALSE);
+    }
+}
+
 }  // namespace
 
 void showSidePicture(HWND dialog, int control) {
     HBITMAP picture = moduleResources().bitmap;
     HWND window = GetDlgItem(dialog, control);
-    if (picture == nullptr || window == nullptr) return;
+    if (window == nullptr) return;
+    if (picture == nullptr) {
+        giveRoomOfPicture(dialog, window);
+        return;
+    }
     BITMAP info;
     RECT area;
     if (GetObjectA(picture, sizeof info, &info) == 0 || !GetClientRect(window, &area)) return;

@@ -78,6 +78,11 @@ TEST(BmpFile, AcceptsEachFormAndBuildsTheResourceFromItsParts) {
     writeLe32(&v5[10], 14 + 124);
     writeLe32(&v5[2], static_cast<uint32_t>(v5.size()));
     const BmpContents later = parseBmpFile(v5);
+    // 4 bits, no palette count: 16 colours.
+    EXPECT_EQ(parseBmpFile(bmpFile(5, 1, 4, 0, 0, std::vector<uint8_t>(4))).error, "the palette is cut short");
+    const BmpContents four = parseBmpFile(bmpFile(5, 1, 4, 0, 16, std::vector<uint8_t>(4)));
+    EXPECT_EQ(four.error, "");
+    EXPECT_EQ(four.resource.size(), 40u + 64 + 4);
     ASSERT_EQ(later.error, "");
     EXPECT_EQ(readLe32(&later.resource[0]), 40u);
     EXPECT_EQ(later.resource.size(), 40u + 24);
@@ -110,7 +115,10 @@ TEST(BmpFile, RefusesHostileFilesWithAReason) {
     add("cut after the header", std::vector<uint8_t>(rgb.begin(), rgb.end() - 3), "says it has");
     writeLe16(&(*add("two planes", rgb, "one plane"))[14 + 12], 2);
     writeLe16(&(*add("32 bits", rgb, "32 bits a pixel"))[14 + 14], 32);
-    writeLe16(&(*add("4 bits", rgb, "4 bits a pixel"))[14 + 14], 4);
+    writeLe16(&(*add("1 bit", rgb, "1 bits a pixel"))[14 + 14], 1);
+    add("4-bit run length", bmpFile(4, 2, 4, 2, 0, kRunLength), "compression 2");
+    writeLe32(&(*add("8-bit palette over 256", rle, "at most 256"))[14 + 32], 257);
+    add("4-bit palette over 16", bmpFile(4, 2, 4, 0, 17, std::vector<uint8_t>(8)), "at most 16 for 4 bits");
     writeLe32(&(*add("bit fields", rgb, "compression 3"))[14 + 16], 3);
     writeLe32(&(*add("24-bit run length", rgb, "compression 1"))[14 + 16], 1);
     writeLe32(&(*add("zero width", rgb, "each side may be"))[14 + 4], 0);
@@ -119,7 +127,6 @@ TEST(BmpFile, RefusesHostileFilesWithAReason) {
     writeLe32(&(*add("most negative height", rgb, "each side may be"))[14 + 8], 0x80000000u);
     writeLe32(&(*add("width that overflows the row size", rgb, "each side may be"))[14 + 4], 0x7FFFFFFFu);
     writeLe32(&(*add("top-down run length", rle, "from the bottom up"))[14 + 8], static_cast<uint32_t>(-2));
-    writeLe32(&(*add("palette over 256", rle, "at most 256"))[14 + 32], 257);
     writeLe32(&(*add("palette past the end", rle, "palette is cut short"))[14 + 32], 200);
     writeLe32(&(*add("pixels inside the palette", rle, "not between"))[10], 14 + 40 + 8);
     writeLe32(&(*add("pixels past the end", rgb, "not between"))[10], 0xFFFFFF00u);
