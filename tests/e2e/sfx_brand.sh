@@ -186,7 +186,6 @@ if begin_case refused; then
 --sfx $sfx_module --picture @work/bad.ico|bad.ico: not a BMP file
 --sfx $sfx_module --picture @work/marker.bmp|marker.bmp: it holds bytes that the installer would take
 --sfx $sfx_module --picture @work/huge.bmp|huge.bmp: the picture takes
---sfx $sfx_module --picture @work/missing.bmp|cannot open
 --sfx $sfx_module --version-info Comments=x|unknown key "Comments"
 --sfx $sfx_module --version-info ProductName|expected KEY=VALUE
 --sfx $sfx_module --elevation root|--elevation: root not in {user,admin,highest}

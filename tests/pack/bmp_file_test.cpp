@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -15,10 +16,11 @@ namespace {
 // sizes and offsets filled in as a well-behaved writer would.
 std::vector<uint8_t> bmpFile(int32_t width, int32_t height, uint16_t bits, uint32_t compression, uint32_t colours,
                              const std::vector<uint8_t>& pixels) {
-    std::vector<uint8_t> file(14 + 40 + 4 * colours);
+    const size_t pixelsAt = 14 + 40 + 4 * size_t(colours);
+    std::vector<uint8_t> file(pixelsAt + pixels.size());
     file[0] = 'B';
     file[1] = 'M';
-    writeLe32(&file[10], static_cast<uint32_t>(file.size()));
+    writeLe32(&file[10], static_cast<uint32_t>(pixelsAt));
     uint8_t* info = &file[14];
     writeLe32(info, 40);
     writeLe32(info + 4, static_cast<uint32_t>(width));
@@ -29,7 +31,7 @@ std::vector<uint8_t> bmpFile(int32_t width, int32_t height, uint16_t bits, uint3
     writeLe32(info + 20, static_cast<uint32_t>(pixels.size()));
     writeLe32(info + 32, colours);
     for (uint32_t i = 0; i < colours; i++) file[54 + 4 * i] = static_cast<uint8_t>(i);
-    file.insert(file.end(), pixels.begin(), pixels.end());
+    std::copy(pixels.begin(), pixels.end(), file.begin() + static_cast<ptrdiff_t>(pixelsAt));
     writeLe32(&file[2], static_cast<uint32_t>(file.size()));
     return file;
 }
