@@ -43,12 +43,15 @@ test-host: host
 test-linux32: linux32
 	@cd build/linux32 && ctest --output-on-failure -j $(JOBS)
 
-test-wine: win64 release-ulk deb
-	@scripts/wine-run cmd /c exit 0 >/dev/null 2>&1 || true
-	@cd build/win64 && WINEPREFIX=$(CURDIR)/build/wineprefix WINEDEBUG=-all ctest --output-on-failure
-	@tests/e2e/run-all
+# Both Windows builds: x86_64 under 64-bit Wine, i686 under 32-bit Wine
+# (emulated; make deps prepares it), side by side.
+test-wine: win64 win32 release-ulk deb
+	@scripts/test-wine
 
-test: build test-host test-linux32 test-wine
+# Everything is built first; the slow 32-bit Windows half then runs from the
+# start, alongside the host and linux32 tests and then the 64-bit half.
+test: build linux32 release-ulk deb
+	@scripts/test-wine $(MAKE) --no-print-directory test-host test-linux32
 
 # What make install and make deb take: the release ulk, its manual page and
 # both modules. make install records what it copied (under DESTDIR when set) in

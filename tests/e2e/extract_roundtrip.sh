@@ -4,6 +4,7 @@
 # attributes and exit codes, for plain, encrypted, header-encrypted, solid,
 # commented and multi-volume archives in both numbering schemes, and for the
 # bad inputs (wrong password, missing volume, damaged data).
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/common.sh"
 need_build "$ulk"

@@ -3,6 +3,7 @@
 # 16-bit WAV and a file of fixed-size records, built with `--filters auto`,
 # is smaller than the same built with `--filters none`, and both extract byte
 # for byte with `ulk x` on Linux and with `ulk.exe x` under Wine.
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/common.sh"
 module=${ULK_SFX:-$sfx_module}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Archives made by ulk a on Linux list identically with ulk l and with ulk.exe
 # l under Wine: Unicode names, times, folders, encryption and volumes.
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/common.sh"
 need_build "$ulk"

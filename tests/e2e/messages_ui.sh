@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The message layer and the HTML view's fallback on real windows: test_ui.exe
 # under Wine on a private Xvfb display, then screenshots of a translated, a
-# scaled and a right-to-left dialog (build/win64/screenshots/). The Wine prefix
+# scaled and a right-to-left dialog (build/<arch>/screenshots/). The Wine prefix
 # is created without the browser engine and the .NET runtime, so nothing ever
 # waits for a download; the view's plain-text fallback is what runs here.
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/common.sh"
-testui=${TEST_UI:-$root/build/win64/test_ui.exe}
-shots="$root/build/win64/screenshots"
-need_build "$testui" win64
+testui=${TEST_UI:-$winbuild/test_ui.exe}
+shots="$winbuild/screenshots"
+need_build "$testui" "$e2e_arch"
 need_wine
 # Let Wine's desktop leave the display before the display goes.
 on_exit 'timeout 30 "$(wineserver_bin)" -w 2>/dev/null'

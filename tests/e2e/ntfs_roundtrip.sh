@@ -8,6 +8,7 @@
 # its stream path; GetFileSecurity gives a descriptor and SetFileSecurity
 # accepts one; the stream search (FindFirstStreamW) finds nothing, so
 # `ulk.exe a --streams` stores no streams there.
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/common.sh"
 need_build "$ulk"

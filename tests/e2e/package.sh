@@ -2,9 +2,12 @@
 # The Debian package and make install: the package's files and dependencies;
 # its ulk, unpacked into a scratch root, builds installers with --sfx alone
 # from the modules beside it, names the places it looked at when one is
-# missing, and the x86_64 installer it makes installs under Wine; make install
-# with DESTDIR puts the same files under the prefix and nothing elsewhere, and
-# make uninstall takes them away. Needs make deb (make test runs it).
+# missing, and the installers it makes install under Wine (the x86_64 one in
+# the win64 run, the i686 one in the win32 run); make install with DESTDIR
+# puts the same files under the prefix and nothing elsewhere, and make
+# uninstall takes them away. Needs make deb (make test runs it). The cases
+# that run no Windows program run in the win64 run alone.
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
 
@@ -20,7 +23,7 @@ usr/share/man/man1/ulk.1.gz
 usr/share/zorvex-sfx/ulksfx-win32.exe
 usr/share/zorvex-sfx/ulksfx-win64.exe"
 
-if begin_case contents; then
+if [ "$e2e_arch" = win64 ] && begin_case contents; then
     [ "$(basename "$deb")" = "zorvex-sfx_${version}_amd64.deb" ] || fail "package file $(basename "$deb"), version $version"
     got=$(files_of_package)
     [ "$got" = "$expected_files" ] || fail "files: $(diff <(echo "$expected_files") <(echo "$got") | grep '^[<>]' | tr '\n' ' ')"
@@ -44,7 +47,7 @@ if begin_case unpacked-ulk; then
     printf '%s' "$script" >"$work/script.txt"
     (cd "$payload" && "$pulk" a "$work/setup64.exe" -q --comment-file "$work/script.txt" --sfx=win64 -- *) >"$work/a64.log" 2>&1 ||
         fail "ulk a --sfx=win64: $(cat "$work/a64.log")"
-    (cd "$payload" && "$pulk" a "$work/setup32.exe" -q --sfx -- *) >"$work/a32.log" 2>&1 ||
+    (cd "$payload" && "$pulk" a "$work/setup32.exe" -q --comment-file "$work/script.txt" --sfx -- *) >"$work/a32.log" 2>&1 ||
         fail "ulk a --sfx: $(cat "$work/a32.log")"
     for pair in "setup64.exe ulksfx-win64.exe" "setup32.exe ulksfx-win32.exe"; do
         read -r made module <<<"$pair"
@@ -53,19 +56,21 @@ if begin_case unpacked-ulk; then
     done
     "$pulk" t -q "$work/setup32.exe" >/dev/null || fail "ulk t of the installer made with --sfx alone"
 
-    run_sfx "$work" "$work/setup64.exe" /s
-    expect_code 0 "the x86_64 installer from the package"
+    made=setup64.exe
+    [ "$e2e_arch" = win32 ] && made=setup32.exe
+    run_sfx "$work" "$work/$made" /s
+    expect_code 0 "the $e2e_arch installer from the package"
     same_tree "$payload" "$target" "installed by the package's installer"
 
-    rm "$scratch/usr/share/zorvex-sfx/ulksfx-win64.exe"
-    (cd "$payload" && "$pulk" a "$work/none.exe" -q --sfx win64 readme.txt) >"$work/none.log" 2>&1
+    rm "$scratch/usr/share/zorvex-sfx/ulksfx-$e2e_arch.exe"
+    (cd "$payload" && "$pulk" a "$work/none.exe" -q --sfx "$e2e_arch" readme.txt) >"$work/none.log" 2>&1
     code=$?
     [ $code -eq 2 ] || fail "missing module: exit code $code, want 2"
-    grep -qF "$scratch/usr/share/zorvex-sfx/ulksfx-win64.exe" "$work/none.log" || fail "missing module: $(cat "$work/none.log")"
+    grep -qF "$scratch/usr/share/zorvex-sfx/ulksfx-$e2e_arch.exe" "$work/none.log" || fail "missing module: $(cat "$work/none.log")"
     [ ! -e "$work/none.exe" ] || fail "an installer was written without its module"
 fi
 
-if begin_case make-install; then
+if [ "$e2e_arch" = win64 ] && begin_case make-install; then
     dest="$work/dest"
     # A manifest of a real make install from this tree stays as it was.
     manifest="$root/build/install_manifest.txt"

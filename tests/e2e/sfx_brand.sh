@@ -6,10 +6,11 @@
 # still install silently, test clean with `ulk t`, and do both again after
 # osslsigncode has signed it with a throw-away certificate. Malformed brand
 # options are refused with exit code 2 before anything is written.
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
-probe_exe=${RESOURCE_PROBE:-$root/build/win64/resource_probe.exe}
-need_build "$probe_exe" win64
+probe_exe=${RESOURCE_PROBE:-$winbuild/resource_probe.exe}
+need_build "$probe_exe" "$e2e_arch"
 prepare_run
 
 probe() { "$winerun" "$probe_exe" "$(winpath "$1")" 2>>"$work/probe.err" | tr -d '\r'; }

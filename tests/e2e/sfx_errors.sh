@@ -3,6 +3,7 @@
 # a bold dark red line, the summary box, exit code 3, the dialog left open
 # with Close) and the bare module with no archive appended (a clear message,
 # a non-zero exit code, no crash).
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
 prepare_run

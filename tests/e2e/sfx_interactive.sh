@@ -5,6 +5,7 @@
 # wrong and then a right password, a missing next volume found elsewhere, and
 # every answer of the replace prompt including Rename. Screenshots of each
 # dialog go to build/e2e-screens/.
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
 prepare_run

@@ -5,6 +5,7 @@
 # fallback, as no browser engine is installed here), a scale entry widens the
 # dialog, the direction entry mirrors it, and a license written in HTML is
 # readable text in the license dialog. Screenshots go to build/e2e-screens/.
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
 require_builds

@@ -6,14 +6,15 @@
 # from inside another's temporary folder that ends before Install. Wine shows
 # a Unix link to a folder as a reparse point, which is what the links here
 # are; it cannot make links to files that look like links to the program.
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
 prepare_run
-planted_library=${PLANTED_LIBRARY:-$root/build/win64/planted_library.dll}
-planted_program=${PLANTED_PROGRAM:-$root/build/win64/planted_program.exe}
-args_probe=${ARGS_PROBE:-$root/build/win64/args_probe.exe}
-security_probe=${SECURITY_PROBE:-$root/build/win64/security_probe.exe}
-for tool in "$planted_library" "$planted_program" "$args_probe" "$security_probe"; do need_build "$tool" win64; done
+planted_library=${PLANTED_LIBRARY:-$winbuild/planted_library.dll}
+planted_program=${PLANTED_PROGRAM:-$winbuild/planted_program.exe}
+args_probe=${ARGS_PROBE:-$winbuild/args_probe.exe}
+security_probe=${SECURITY_PROBE:-$winbuild/security_probe.exe}
+for tool in "$planted_library" "$planted_program" "$args_probe" "$security_probe"; do need_build "$tool" "$e2e_arch"; done
 
 # wait_for FILE SECONDS: true once FILE has content (a Setup program that the
 # installer does not wait for may still be writing it when the installer ends).

@@ -3,8 +3,9 @@
 # Silent values, Overwrite with files already present, Path with environment
 # variables, relative and Program Files forms, and a destination remembered in
 # the registry by SavePath. Each case builds an installer with `ulk a --sfx`,
-# runs the x86_64 module under Wine and checks the extracted tree (bytes,
+# runs the module (E2E_ARCH) under Wine and checks the extracted tree (bytes,
 # times, the read-only attribute) and the exit code.
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
 prepare_run
@@ -152,19 +153,6 @@ SavePath
     fi
     finish_sfx 60
     "$winerun" reg delete "$key" /f >/dev/null 2>&1
-fi
-
-# The i686 module (the one to ship) cannot run here, but `ulk a --sfx` must
-# take it like the x86_64 one: the installer starts with the module's bytes
-# and tests clean.
-module32="$root/build/win32/ulksfx.exe"
-if [ ! -f "$module32" ]; then
-    skip_case i686-module "$module32 not built (make win32)"
-elif begin_case i686-module; then
-    (cd "$payload" && "$ulk" a "$work/setup32.exe" --sfx "$module32" --solid -- *) >/dev/null 2>&1 ||
-        fail "ulk a --sfx refused the i686 module"
-    cmp -s -n "$(stat -c %s "$module32")" "$module32" "$work/setup32.exe" || fail "installer does not start with the module"
-    "$ulk" t "$work/setup32.exe" >/dev/null 2>&1 || fail "ulk t of the i686 installer: exit $?"
 fi
 
 finish

@@ -4,6 +4,7 @@
 # to the Setup program as %sfxname%; cut short by an interrupted download it
 # says so before writing anything and ends with the damage code; signed with
 # a code signature appended after the archive it installs as before.
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/sfx.sh"
 prepare_run
@@ -20,6 +21,10 @@ if begin_case foreign-folder; then
         run_sfx "$work/dest-foreign" "$folder/setup.exe" /s
         expect_code 0 "foreign-folder"
         result="$work/dest-foreign/sfxname.txt"
+        # The installer does not wait for a Setup program that is not an .exe
+        # (it gives it a second); emulated, cmd takes longer to start.
+        for _ in $(seq 300); do [ -s "$result" ] && break; sleep 0.1; done
+        sleep 0.2
         mv "$result" "$work/sfxname.txt" 2>/dev/null
         same_tree "$payload" "$work/dest-foreign" "foreign-folder"
         if [ -f "$work/sfxname.txt" ]; then

@@ -4,6 +4,7 @@
 # such a name, `ulk.exe l` prints the name as UTF-8 into a pipe and as the
 # right characters on a console, and `ulk.exe a` adds such files so that
 # Linux gets the same names and bytes back.
+# e2e: each-arch
 set -uo pipefail
 source "$(dirname "$0")/lib/common.sh"
 need_build "$ulk"

@@ -431,7 +431,15 @@ TEST(FilterVmPrepare, LongBytecodeParsesOnlyTheHeldBytes) {
     FilterVm::prepareProgram(two.data(), uint32_t(two.size()), p2);
     ASSERT_EQ(p1.instructionCount, p2.instructionCount);
     EXPECT_GT(p1.instructionCount, 1000u);
-    EXPECT_EQ(std::memcmp(p1.instructions, p2.instructions, p1.instructionCount * sizeof(FilterInstruction)), 0);
+    // Field by field: the structures' padding bytes hold whatever was there.
+    auto same = [](const FilterOperand& a, const FilterOperand& b) {
+        return a.kind == b.kind && a.reg == b.reg && a.value == b.value && a.base == b.base;
+    };
+    for (uint32_t i = 0; i < p1.instructionCount; i++) {
+        const FilterInstruction &a = p1.instructions[i], &b = p2.instructions[i];
+        ASSERT_TRUE(a.opcode == b.opcode && a.byteMode == b.byteMode && same(a.op1, b.op1) && same(a.op2, b.op2))
+            << "instruction " << i;
+    }
 }
 
 TEST(FilterVmPrepare, LastInstructionMayNeedBitsBeyondTheEnd) {

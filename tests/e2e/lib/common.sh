@@ -7,14 +7,26 @@
 # Skipping: a script that cannot run here (no Wine, no display, a missing
 # tool) calls `skip REASON`, which says why and exits 77. A missing build of
 # this tree is no reason to skip: `need_build` fails, naming the make target.
+#
+# E2E_ARCH picks the Windows build that runs: win64 (the x86_64 programs under
+# 64-bit Wine, the default) or win32 (the i686 ones under 32-bit Wine, which
+# QEMU emulates: scripts/wine32-setup). Each has a prefix of its own, so both
+# can run at once; a win32 run names itself NAME.win32.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
-test_name=$(basename "$0" .sh)
+e2e_arch=${E2E_ARCH:-win64}
+case $e2e_arch in
+    win64) test_name=$(basename "$0" .sh) default_prefix=$root/build/wineprefix ;;
+    win32) test_name=$(basename "$0" .sh).win32 default_prefix=$root/build/wineprefix32 ;;
+    *) echo "FAIL: E2E_ARCH is '$e2e_arch': win64 or win32"; exit 1 ;;
+esac
+winbuild=$root/build/$e2e_arch
 ulk=${ULK:-$root/build/host/ulk}
-ulkexe=${ULK_EXE:-$root/build/win64/ulk.exe}
-sfx_module=${SFX_MODULE:-$root/build/win64/ulksfx.exe}
+ulkexe=${ULK_EXE:-$winbuild/ulk.exe}
+sfx_module=${SFX_MODULE:-$winbuild/ulksfx.exe}
 winerun="$root/scripts/wine-run"
-export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
+export WINEARCH=$e2e_arch
+export WINEPREFIX=${WINEPREFIX:-$default_prefix}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -35,26 +47,37 @@ need_tool() {
     done
 }
 
-# The 64-bit Wine that scripts/wine-run starts.
-have_wine() { command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ]; }
-need_wine() { have_wine || skip "no 64-bit Wine"; }
+# The Wine that scripts/wine-run starts for E2E_ARCH.
+have_wine() {
+    if [ "$e2e_arch" = win32 ]; then
+        local cache=${ZX_WINE32_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zorvex-sfx/i686-wine}
+        [ -f "$cache/ready" ] && [ -e /proc/sys/fs/binfmt_misc/zorvex-i386 ]
+    else
+        command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ]
+    fi
+}
+wine_name() { [ "$e2e_arch" = win32 ] && echo "32-bit Wine (scripts/wine32-setup)" || echo "64-bit Wine"; }
+need_wine() { have_wine || skip "no $(wine_name)"; }
 # wine_part WHAT BUILD...: true when the parts under Wine can run; without
 # Wine they are skipped (said once), without the builds the script fails.
 wine_part() {
     local what=$1 build
     shift
     if ! have_wine; then
-        skip_part "$what" "no 64-bit Wine"
+        skip_part "$what" "no $(wine_name)"
         return 1
     fi
     for build in "$@"; do need_build "$build"; done
 }
-wineserver_bin() { command -v wineserver || echo /usr/lib/wine/wineserver64; }
+# The 32-bit clients are served by the 64-bit server too.
+wineserver_bin() {
+    if [ "$e2e_arch" = win32 ]; then echo /usr/lib/wine/wineserver64; else command -v wineserver || echo /usr/lib/wine/wineserver64; fi
+}
 
 # need_build FILE [MAKE TARGET]: a file the build makes; its absence fails.
 need_build() {
     [ -f "$1" ] && return
-    echo "FAIL: missing $1 (run make ${2:-host win64})"
+    echo "FAIL: missing $1 (run make ${2:-host $e2e_arch})"
     exit 1
 }
 

@@ -8,8 +8,9 @@
 # are stopped as well.
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-ui_driver_exe=${UI_DRIVER:-$root/build/win64/ui_driver.exe}
+ui_driver_exe=${UI_DRIVER:-$winbuild/ui_driver.exe}
 screens=${E2E_SCREENS:-$root/build/e2e-screens}
+[ "$e2e_arch" = win32 ] && screens+=/win32
 magick=/usr/bin/convert
 start_caption="Zorvex self-extracting archive"
 sfx_pid=""
@@ -67,9 +68,21 @@ begin_case() {
     return 0
 }
 
+# pe_machine FILE: the machine field of a Windows program (014c i386, 8664 x86_64).
+pe_machine() {
+    local header
+    header=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+    od -An -tx2 -j$((header + 4)) -N2 "$1" | tr -d ' '
+}
+
 require_builds() {
-    local f
+    local f want=8664
+    [ "$e2e_arch" = win32 ] && want=014c
     for f in "$ulk" "$sfx_module" "$ui_driver_exe"; do need_build "$f"; done
+    # A module of the other architecture would pass for this one's run.
+    for f in "$sfx_module" "$ui_driver_exe"; do
+        [ "$(pe_machine "$f")" = "$want" ] || { echo "FAIL: $f is not a $e2e_arch program"; exit 1; }
+    done
     need_wine
 }
 
@@ -81,6 +94,13 @@ start_display() {
     # window could be created: start this test's session afresh.
     "$(wineserver_bin)" -k 2>/dev/null
     "$(wineserver_bin)" -w 2>/dev/null
+    # A new prefix is made without a display (scripts/wine-run), before the
+    # session of this test starts.
+    [ -d "$WINEPREFIX" ] || "$winerun" cmd /c exit 0 >/dev/null 2>&1
+    # The session stays up until the exit hook stops it: without this, it ends
+    # a few seconds after each installer, and each case would start Wine's
+    # services afresh (seconds under 64-bit Wine, far more emulated).
+    "$(wineserver_bin)" -p 2>/dev/null
     # Starts the prefix (created on first use) and its wineserver once, with
     # the display known, so that the first installer does not pay for it.
     # Without a window manager Wine draws the frames and captions itself, so
