@@ -108,8 +108,9 @@ int parseAndRun(int argc, char** argv) {
     a->add_option("--icon", add.icon, "The installer's icon: every image of this .ico replaces the module's")
         ->needs("--sfx");
     a->add_option("--picture", add.picture,
-                  "The installer's side picture: an 8-bit (plain or run-length coded) or 24-bit .bmp in place of "
-                  "the module's, or none for no picture")
+                  "The installer's side picture in place of the module's: a .bmp of 8 bits a pixel (plain or "
+                  "run-length coded) or of 4 or 24 bits (plain), or none for no picture")
+        ->type_name("FILE|none")
         ->needs("--sfx");
     a->add_option("--version-info", add.versionInfo,
                   "KEY=VALUE of the installer's version resource (repeatable): ProductName, CompanyName, "
