@@ -20,9 +20,12 @@ constexpr size_t kWidthAt = 4, kHeightAt = 8, kPlanesAt = 12, kBitCountAt = 14, 
 
 // Walks run-length coded 8-bit pixels and returns how many bytes they take
 // up to and with the end mark, or 0 when a command reaches past the data or
-// past the picture, or the end mark is missing. The system's decoder is not
-// trusted to stop at the picture's edges, so nothing past them is let through.
-size_t runLengthSize(const uint8_t* data, size_t size, uint32_t width, uint32_t height) {
+// past the picture, or the end mark is missing. Some converters code each
+// row's padding too (up to a multiple of four pixels), which the system
+// drops; anything further is refused rather than left to the system's
+// decoder to clip.
+size_t runLengthSize(const uint8_t* data, size_t size, uint32_t pictureWidth, uint32_t height) {
+    const uint32_t width = (pictureWidth + 3) / 4 * 4;
     size_t at = 0;
     uint32_t x = 0, y = 0;
     while (at + 2 <= size) {

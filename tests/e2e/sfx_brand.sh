@@ -74,17 +74,18 @@ if begin_case levels; then
     done
 fi
 
-# The author's side picture, 24 bits uncompressed and 8 bits run-length
-# coded: the probe loads bitmap 101 back (size and corner pixels), and the
-# start dialog shows it as it is (its red corner on the screen).
+# The author's side picture, 24 and 4 bits uncompressed (as ImageMagick
+# writes them) and 8 bits run-length coded: the probe loads bitmap 101 back
+# (size and corner pixels), and the start dialog shows it as it is (its red
+# corner on the screen).
 if begin_case picture start-dialog script; then
     "$magick" -size 93x302 xc:'#2060a0' -fill '#ff0000' -draw 'rectangle 0,0 9,9' \
         -fill '#00ff00' -draw 'rectangle 83,0 92,9' -fill '#ffff00' -draw 'rectangle 0,292 9,301' \
         -type TrueColor BMP3:"$work/picture24.bmp" 2>/dev/null &&
-        "$magick" "$work/picture24.bmp" -type Palette BMP3:"$work/palette.bmp" 2>/dev/null &&
-        python3 "$root/src/resources/bmp_rle8.py" "$work/palette.bmp" "$work/picture8.bmp" ||
+        "$magick" "$work/picture24.bmp" -type Palette BMP3:"$work/picture4.bmp" 2>/dev/null &&
+        python3 "$root/src/resources/bmp_rle8.py" "$work/picture4.bmp" "$work/picture8.bmp" ||
         fail "could not make the test pictures"
-    for form in 24 8; do
+    for form in 24 4 8; do
         build_installer "$work/picture$form.exe" "$payload" "Title=Pictured $form" --picture "$work/picture$form.bmp" ||
             continue
         probe "$work/picture$form.exe" >"$work/probe.txt"

@@ -80,6 +80,12 @@ TEST(BmpFile, AcceptsEachFormAndBuildsTheResourceFromItsParts) {
     writeLe32(&v5[10], 14 + 124);
     writeLe32(&v5[2], static_cast<uint32_t>(v5.size()));
     const BmpContents later = parseBmpFile(v5);
+    // Converters that code each row's padding: 3 pixels a row, runs of 4.
+    const std::vector<uint8_t> padded = {4, 1, 0, 0, 4, 2, 0, 1};
+    EXPECT_EQ(parseBmpFile(bmpFile(3, 2, 8, 1, 4, padded)).error, "");
+    const std::vector<uint8_t> pastPadding = {5, 1, 0, 1};
+    EXPECT_NE(parseBmpFile(bmpFile(3, 2, 8, 1, 4, pastPadding)).error, "");
+
     // 4 bits, no palette count: 16 colours.
     EXPECT_EQ(parseBmpFile(bmpFile(5, 1, 4, 0, 0, std::vector<uint8_t>(4))).error, "the palette is cut short");
     const BmpContents four = parseBmpFile(bmpFile(5, 1, 4, 0, 16, std::vector<uint8_t>(4)));
