@@ -3,8 +3,6 @@
 // to the control that shows it; the loaded picture stays with the driver.
 #include "ui/side_picture.h"
 
-#include <vector>
-
 #include "ui/module_resources.h"
 #include "uitext/dialog_layout.h"
 
@@ -51,15 +49,20 @@ void giveRoomOfPicture(HWND dialog, HWND frame) {
         MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
         return LayoutRect{r.left, r.top, r.right, r.bottom};
     };
-    std::vector<HWND> windows;
-    std::vector<LayoutRect> rects;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    // The start dialog has ten controls; any past this many keep their place.
+    constexpr int kMaxControls = 32;
+    HWND windows[kMaxControls];
+    LayoutRect rects[kMaxControls], moved[kMaxControls];
+    int count = 0;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr && count < kMaxControls;
+         child = GetWindow(child, GW_HWNDNEXT)) {
         if (child == frame) continue;
-        windows.push_back(child);
-        rects.push_back(clientRect(child));
+        windows[count] = child;
+        rects[count] = moved[count] = clientRect(child);
+        count++;
     }
-    const std::vector<LayoutRect> moved = layoutWithoutPicture(rects, clientRect(frame));
-    for (size_t i = 0; i < windows.size(); i++) {
+    layoutWithoutPicture(moved, count, clientRect(frame));
+    for (int i = 0; i < count; i++) {
         if (moved[i].left == rects[i].left) continue;
         MoveWindow(windows[i], moved[i].left, moved[i].top, moved[i].right - moved[i].left,
                    moved[i].bottom - moved[i].top, FALSE);

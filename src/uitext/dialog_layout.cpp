@@ -34,17 +34,15 @@ PictureSize pictureSizeForArea(PictureSize picture, PictureSize area) {
     return {static_cast<int>(width), area.height};
 }
 
-std::vector<LayoutRect> layoutWithoutPicture(const std::vector<LayoutRect>& controls, LayoutRect picture) {
+void layoutWithoutPicture(LayoutRect* controls, int count, LayoutRect picture) {
     bool found = false;
     int column = 0;
-    for (const LayoutRect& control : controls) {
-        if (control.left < picture.right) continue;
-        if (!found || control.left < column) column = control.left;
+    for (int i = 0; i < count; i++) {
+        if (controls[i].left < picture.right) continue;
+        if (!found || controls[i].left < column) column = controls[i].left;
         found = true;
     }
-    std::vector<LayoutRect> moved(controls);
-    if (!found) return moved;
-    for (LayoutRect& control : moved)
-        if (control.left == column) control.left = picture.left;
-    return moved;
+    if (!found) return;
+    for (int i = 0; i < count; i++)
+        if (controls[i].left == column) controls[i].left = picture.left;
 }

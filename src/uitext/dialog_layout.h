@@ -2,8 +2,6 @@
 // Geometry of a rescaled dialog. The window code reads the rectangles and
 // moves the windows; what goes where is decided here. All divisions truncate
 // toward zero.
-#include <vector>
-
 #include "core/message_table.h"
 
 struct LayoutRect {
@@ -43,5 +41,6 @@ PictureSize pictureSizeForArea(PictureSize picture, PictureSize area);
 // picture (the leftmost left edge right of it) start where the picture did
 // and keep their right edges, so the text areas and fields take the room;
 // the others (buttons further right, lines across) stay. Rectangles are in
-// the dialog's client area, in the same order as given.
-std::vector<LayoutRect> layoutWithoutPicture(const std::vector<LayoutRect>& controls, LayoutRect picture);
+// the dialog's client area and are changed in place. (An array, not a
+// container: the module carries no library code that throws.)
+void layoutWithoutPicture(LayoutRect* controls, int count, LayoutRect picture);

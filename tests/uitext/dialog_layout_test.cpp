@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 // A dialog at 100,50 with a 3-pixel border and a 20-pixel caption: window
 // 100,50 .. 406,373 (306 by 323 plus the inclusive pixel), client 300 by 300.
 TEST(DialogLayout, ScalesDialogAndChildren) {
@@ -61,15 +64,18 @@ TEST(DialogLayout, PictureSizeForArea) {
 // and the line across the dialog.
 TEST(DialogLayout, ControlsTakeTheRoomOfAMissingPicture) {
     const LayoutRect picture = {9, 15, 101, 317};
-    const std::vector<LayoutRect> controls = {
+    const LayoutRect controls[] = {
         {112, 239, 238, 252}, {112, 15, 508, 228}, {417, 253, 507, 276}, {0, 327, 523, 328}, {316, 336, 406, 359}};
-    const std::vector<LayoutRect> moved = layoutWithoutPicture(controls, picture);
-    ASSERT_EQ(moved.size(), controls.size());
+    LayoutRect moved[5];
+    std::copy(std::begin(controls), std::end(controls), moved);
+    layoutWithoutPicture(moved, 5, picture);
     EXPECT_EQ(moved[0].left, 9);
     EXPECT_EQ(moved[0].right, 238);
     EXPECT_EQ(moved[1].left, 9);
     EXPECT_EQ(moved[1].right, 508);
-    for (size_t i = 2; i < controls.size(); i++) EXPECT_EQ(moved[i].left, controls[i].left) << i;
+    for (size_t i = 2; i < 5; i++) EXPECT_EQ(moved[i].left, controls[i].left) << i;
     // Nothing right of the picture: nothing moves.
-    EXPECT_EQ(layoutWithoutPicture({{0, 327, 523, 328}}, picture)[0].left, 0);
+    LayoutRect line = {0, 327, 523, 328};
+    layoutWithoutPicture(&line, 1, picture);
+    EXPECT_EQ(line.left, 0);
 }
