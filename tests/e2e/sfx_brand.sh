@@ -168,12 +168,14 @@ fi
 # Refused before anything is written: option, expected part of the message.
 if begin_case refused; then
     printf 'not an icon' >"$work/bad.ico"
-    # 4 by 1 pixels of 24 bits that spell the marker;
-    # 512 KB of pixels, more than the module may be.
+    # 4 by 1 pixels of 24 bits that spell the marker; 517 KB of pixels, more
+    # than the module may be.
     { printf 'BM\x42\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x04\x00\x00\x00\x01\x00\x00\x00'
       printf '\x01\x00\x18\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
       printf 'Ulk!\x1a\x07\x00\x00\x00\x00\x00\x00'; } >"$work/marker.bmp"
     "$magick" -size 420x420 xc:gray -type TrueColor BMP3:"$work/huge.bmp" 2>/dev/null
+    # 400 KB: fits alone, not with the module.
+    "$magick" -size 370x370 xc:gray -type TrueColor BMP3:"$work/big.bmp" 2>/dev/null
     while IFS='|' read -r options message; do
         rm -f "$work/refused.exe"
         read -ra args <<<"$options"
@@ -188,6 +190,7 @@ if begin_case refused; then
 --sfx $sfx_module --picture @work/bad.ico|bad.ico: not a BMP file
 --sfx $sfx_module --picture @work/marker.bmp|marker.bmp: it holds bytes that the installer would take
 --sfx $sfx_module --picture @work/huge.bmp|huge.bmp: the picture takes
+--sfx $sfx_module --picture @work/big.bmp|big.bmp: with this picture the module is
 --sfx $sfx_module --version-info Comments=x|unknown key "Comments"
 --sfx $sfx_module --version-info ProductName|expected KEY=VALUE
 --sfx $sfx_module --elevation root|--elevation: root not in {user,admin,highest}
