@@ -2,6 +2,7 @@
 JOBS ?= $(shell nproc)
 
 .PHONY: all build deps host linux32 win32 win64 release release-ulk test test-host test-linux32 test-wine demo bench fuzz fuzz-run clean \
+        windows-installer \
         package-files install uninstall deb
 
 all: build
@@ -85,6 +86,10 @@ deb: package-files
 
 demo: host win64 win32
 	@examples/demo/run
+
+# build/zorvex-sfx-<version>-setup.exe: ulk.exe and both modules, installed with an identity.
+windows-installer: host win32 win64
+	@scripts/windows-installer
 
 bench: release
 	@bench/run

@@ -2,6 +2,7 @@
 // reader, so damaged archives give the module's messages and exit codes.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@
 #include "platform/charset.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "script/app_identity.h"
+#include "script/script.h"
+#include "script/sfx_settings.h"
 
 namespace {
 
@@ -291,10 +295,26 @@ ListedComment readListedComment(Archive& archive, bool interactive) {
     return listed;
 }
 
+// The application an installer's script names (its settings pass), as its
+// uninstall entry will.
+void printIdentity(const std::string& script) {
+    auto settings = std::make_unique<SfxSettings>();
+    auto module = std::make_unique<ModuleState>();
+    runScript({*settings, *module}, nullptr, script.c_str(), PhaseSettings);
+    const AppIdentity* app = &settings->app;
+    if (!hasIdentity(*app)) return;
+    printText(stdout, "\nApplication: %s\n", app->name[0] != 0 ? app->name : app->id);
+    const char* const labels[] = {"Id", "Version", "Publisher", "URL", "Icon"};
+    const char* const values[] = {app->id, app->version, app->publisher, app->url, app->icon};
+    for (size_t i = 0; i < 5; i++)
+        if (values[i][0] != 0) printText(stdout, "  %-10s %s\n", labels[i], values[i]);
+}
+
 void printComment(const ListedComment& comment) {
     if (comment.status != CommentPresent) return;
     printText(stdout, "\nComment:\n%s", comment.text.c_str());
     if (comment.text.back() != '\n') printText(stdout, "\n");
+    printIdentity(comment.text);
 }
 
 }  // namespace

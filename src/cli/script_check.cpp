@@ -12,6 +12,7 @@
 #include "cli/ulk_options.h"
 #include "core/exit_codes.h"
 #include "platform/charset.h"
+#include "script/app_identity.h"
 #include "script/script_keywords.h"
 #include "script/script_line.h"
 
@@ -96,6 +97,11 @@ const char* riskOf(ScriptKeyword keyword, const ScriptLine& line, bool inBlock) 
         return "warning: this line of a text block also acts as a command; reword it or move it out of the block";
     if (keyword == KeyDelete && line.hasValue && std::strpbrk(line.value, "*?") != nullptr)
         return "warning: a wildcard delete removes every match in the destination, also files the user had there";
+    if (keyword == KeyAppId && !isValidAppId(line.value))
+        return "warning: an AppId is 1 to 127 letters, digits and . _ - { } +; the installer makes no uninstall "
+               "entry with this one";
+    if (keyword == KeyAppVersion && !isValidAppVersion(line.value))
+        return "warning: AppVersion is not dotted numbers (such as 1.2.0); upgrades cannot compare it";
     return nullptr;
 }
 
@@ -120,6 +126,8 @@ std::string describeScript(const std::string& script) {
     const char* cursor = script.c_str();
     int number = 0;
     enum { Outside, BlockStart, InBlock } block = Outside;
+    int identityLine = 0;  // the first App* line
+    bool hasId = false, hasName = false;
     while ((cursor = readScriptCommand(cursor, *line)) != nullptr) {
         number++;
         if (block != Outside) {
@@ -136,12 +144,19 @@ std::string describeScript(const std::string& script) {
         } else if (keyword != KeyNone) {
             add(number, commandText(keyword, *line));
             if (const char* risk = riskOf(keyword, *line, block == InBlock)) add(number, risk);
+            if (keyword >= KeyAppId && keyword <= KeyAppIcon && identityLine == 0) identityLine = number;
+            hasId = hasId || (keyword == KeyAppId && line->value[0] != 0);
+            hasName = hasName || (keyword == KeyAppName && line->value[0] != 0);
             if (takesBlock(keyword, *line)) block = BlockStart;
         } else if (block == Outside && std::strspn(line->name, " \t") != std::strlen(line->name)) {
             // Text of a block and blank lines are no slips.
             add(number, ignoredText(*line));
         }
     }
+    if (identityLine != 0 && !hasId)
+        add(identityLine, "warning: the application has no AppId; the installer writes no uninstall record or entry");
+    if (identityLine != 0 && !hasName)
+        add(identityLine, "warning: the application has no AppName; the list of programs shows its AppId");
     if (end < script.size()) {
         std::snprintf(buffer, sizeof buffer, "NUL byte at offset %zu: the script ends there\n", end);
         report += buffer;

@@ -53,6 +53,18 @@ const CatalogueEntry kCatalogue[] = {
     {153, "manually.</lI><br><br>"},
     {154, "<lI>If the destination folder does not exist, it will be"},
     {155, "created automatically before extraction.</lI></ul>"},
+    {156, "Uninstall %s"},
+    {157, "Remove %s and all the files it installed?"},
+    {158, "Removing %s"},
+    {159, "%s will be removed at the next restart"},
+    {160, "Cannot remove %s"},
+    {161, "No uninstall record in %s"},
+    {162, "The uninstall record is damaged (%s): nothing was removed"},
+    {163, "The uninstall record belongs to %s: nothing was removed"},
+    {164, "Skipped %s: a link stands in its path"},
+    {165, "%s is in use.\nClose the program that holds it and press Retry"},
+    {166, "Version %s of %s is installed, which is newer than this one (%s).\nInstall over it?"},
+    {167, "%s was removed"},
     {1140, "Security data and streams are not restored on this system"},
 };
 

@@ -38,6 +38,19 @@ enum MessageId : int {
     // The default descriptive text of the start dialog, in six parts.
     MsgDefaultTextFirst = 150,
     MsgDefaultTextLast = 155,
+    // Uninstall, upgrades and the uninstall record.
+    MsgUninstallCaption = 156,
+    MsgUninstallQuestion = 157,
+    MsgRemoving = 158,
+    MsgRemovedAtRestart = 159,
+    MsgCannotRemove = 160,
+    MsgNoUninstallRecord = 161,
+    MsgRecordDamaged = 162,
+    MsgRecordElsewhere = 163,
+    MsgLinkInPath = 164,
+    MsgFileInUse = 165,
+    MsgOlderVersion = 166,
+    MsgUninstalled = 167,
     // Deliberately without text in the catalogue: the module adds no line for
     // them; the command-line tool's services give them one.
     MsgSeekError = 516,

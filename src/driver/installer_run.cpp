@@ -9,6 +9,10 @@
 #include "core/error_accounting.h"
 #include "core/messages.h"
 #include "driver/command_line.h"
+#include "driver/run_log.h"
+#include "driver/uninstall_run.h"
+#include "platform/charset.h"
+#include "platform/text_format.h"
 #include "driver/start_rules.h"
 #include "extract/extractor.h"
 #include "platform/fs_ops.h"
@@ -39,12 +43,18 @@ InstallerRun::~InstallerRun() {
 }
 
 void InstallerRun::runScriptPass(ScriptWindow* scriptWindow, ScriptPhase phase) {
-    if (module.scriptText != nullptr) runScript(scriptContext(), scriptWindow, module.scriptText, phase);
+    if (module.scriptText == nullptr) return;
+    const ScriptContext context{settings, module, recorder.active() ? &recorder : nullptr};
+    runScript(context, scriptWindow, module.scriptText, phase);
 }
 
 void InstallerRun::readCommandLine(const char* commandLine) {
     CommandLineInfo info = parseCommandLine(commandLine);
     std::memcpy(module.commandTail, info.commandTail, sizeof module.commandTail);
+    std::memcpy(module.destinationSwitch, info.destination, sizeof module.destinationSwitch);
+    std::memcpy(module.logFile, info.logFile, sizeof module.logFile);
+    module.uninstallSwitch = info.uninstall;
+    std::memcpy(module.cleanupPath, info.cleanup, sizeof module.cleanupPath);
     if (info.silentSwitch) {
         settings.silentMode = 1;
         settings.silentSwitch = true;
@@ -81,6 +91,11 @@ void InstallerRun::stopBeforeExtraction(int line) {
 void InstallerRun::start(RunWindow& startWindow) {
     window = &startWindow;
     logStarted = false;
+    if (module.logFile[0] != 0 && !log.isOpen()) log.open(module.logFile);
+    if (module.uninstallSwitch) {
+        startUninstall();
+        return;
+    }
     char* script = nullptr;
     size_t length = 0;
     CommentStatus comment = readArchiveComment(module.modulePath, &script, &length, modulePathW());
@@ -114,6 +129,11 @@ void InstallerRun::start(RunWindow& startWindow) {
             std::free(settings.htmlText);
             settings.htmlText = nullptr;
         }
+        if (!findInstalled()) {
+            state.cancel = CancelState::Requested;
+            window->scriptWindow().endDialog(1);
+            return;
+        }
         if (plan.runsLicense && !acceptsLicense()) {
             state.cancel = CancelState::Requested;
             window->scriptWindow().endDialog(1);
@@ -121,6 +141,9 @@ void InstallerRun::start(RunWindow& startWindow) {
         }
         runPass(PhaseTempFolder);
     }
+    // The administrator's /D= wins over the script and the remembered path.
+    if (module.destinationSwitch[0] != 0 && !settings.tempMode)
+        window->scriptWindow().setDestination(module.destinationSwitch);
     if (plan.locksDestination) window->enable(RunControl::Destination, false);
     if (settings.tempMode) {
         window->enable(RunControl::Browse, false);
@@ -153,6 +176,10 @@ void InstallerRun::install() {
         window->scriptWindow().endDialog(1);
         return;
     }
+    if (module.uninstallSwitch) {
+        uninstall();
+        return;
+    }
     if (state.errorLineCount == 0) window->clearLog();
     window->focusLog();
 
@@ -174,7 +201,12 @@ void InstallerRun::install() {
         window->scriptWindow().endDialog(0);
         return;
     }
-    saveDestination(settings, destination);
+    char valueName[1024] = "";
+    saveDestination(settings, destination, valueName);
+    if (!settings.tempMode && hasIdentity(settings.app)) {
+        startRecord(destination);
+        narrowToUtf8(valueName, recorder.record.savedValue, sizeof recorder.record.savedValue);
+    }
 
     isExtracting = true;
     window->enable(RunControl::Browse, false);
@@ -182,8 +214,9 @@ void InstallerRun::install() {
     window->enable(RunControl::Install, false);
     runPass(PhasePresetup);
     runPass(PhaseDelete);
-    runExtraction(module.modulePath, modulePathW());
+    runExtraction(module.modulePath, modulePathW(), recorder.active() ? &recorder : nullptr);
     runPass(PhaseShortcuts);
+    finishRecord();
     window->enable(RunControl::Install, true);
     isExtracting = false;
 
@@ -215,10 +248,19 @@ int InstallerRun::finish() {
     // A cancelled run never ends as a success.
     if (exitCode() == 0 && state.cancelled()) raiseError(ExitUserBreak);
     state.cancel = CancelState::Closed;
+    closeLog();
     return exitCode();
 }
 
+// The summary the dialog would show, and the exit code.
+void InstallerRun::closeLog() {
+    if (!log.isOpen()) return;
+    if (exitCode() != 0) log.line(true, loadText(summaryMessage(exitCode())));
+    log.close(exitCode());
+}
+
 void InstallerRun::appendOutputLine(bool highlight, const char* text) {
+    log.line(highlight, text);
     if (window == nullptr) return;
     if (!logStarted) {
         window->startLog();
@@ -243,6 +285,8 @@ void InstallerRun::fatalStopWait() {
     stoppedFatally = true;
     // The password is of no use any more; finish() is not reached.
     rememberedPassword.wipe();
+    // What a cancelled or failed install created can still be removed.
+    finishRecord();
     if (window != nullptr) {
         window->setInstallText(loadText(MsgClose));
         // Install was disabled during the extraction; Close must be pressable.
@@ -252,6 +296,7 @@ void InstallerRun::fatalStopWait() {
         while (state.cancel != CancelState::Closed) window->waitForMessage();
     }
     if (settings.tempMode) ::removeTempFolder(settings);
+    closeLog();
 }
 
 bool InstallerRun::askPassword(char* password, const char* fileName) {
@@ -267,3 +312,121 @@ ReplaceDecision InstallerRun::askOverwrite(char* name, uint32_t size, uint32_t d
 bool InstallerRun::askWriteRetry(const char* message) { return prompts.askRetry(message, loadText(MsgError)); }
 
 void InstallerRun::removeTempFolder() { ::removeTempFolder(settings); }
+
+// The entry of an earlier install of this id: its folder is where the new
+// version goes, and its scope stays. An elevated run looks at the machine's
+// entries only: a folder named in the user's own registry, which programs
+// without administrator rights can write, never steers an elevated install.
+bool InstallerRun::findInstalled() {
+    if (!isValidAppId(settings.app.id)) return true;
+    const bool elevated = processIsElevated();
+    installedMachine = elevated;
+    char location[1024], version[64] = "";
+    bool found = false;
+    for (int pass = 0; pass < (elevated ? 1 : 2) && !found; pass++) {
+        const bool machine = (pass == 0) == elevated;
+        found = readUninstallEntry(machine, settings.app.id, "InstallLocation", location, sizeof location);
+        if (!found) continue;
+        installedMachine = machine;
+        if (!readUninstallEntry(machine, settings.app.id, "DisplayVersion", version, sizeof version)) version[0] = 0;
+    }
+    if (!found) return true;
+    window->scriptWindow().setDestination(location);
+    // An older version over a newer one asks first; a hidden run goes on,
+    // as its administrator chose this installer.
+    if (settings.silentMode == 1 || compareAppVersions(settings.app.version, version) >= 0) return true;
+    const char* name = settings.app.name[0] != 0 ? settings.app.name : settings.app.id;
+    char question[1400];
+    formatText(question, sizeof question, loadText(MsgOlderVersion), version, name, settings.app.version);
+    return window->scriptWindow().askYesNo(question, name);
+}
+
+void InstallerRun::startRecord(const char* destination) {
+    char full[1024];
+    if (!currentDirectory(full, sizeof full)) std::strcpy(full, destination);
+    recorder.begin(settings.app, full, installedMachine,
+                   InstallRecorder::findStubLength(module.modulePath, modulePathW()));
+}
+
+void InstallerRun::finishRecord() {
+    if (recorder.active() && !recorder.finish(module.modulePath, modulePathW())) {
+        addErrorLine(loadText(MsgCannotCreate), kUninstallerName);
+        raiseError(ExitCreate);
+    }
+}
+
+namespace {
+
+struct RetryThroughPrompts final : UninstallPrompts {
+    RunPrompts& prompts;
+    explicit RetryThroughPrompts(RunPrompts& prompts) : prompts(prompts) {}
+    bool askRetry(const char* text) override { return prompts.askRetry(text, loadText(MsgError)); }
+};
+
+// A UTF-8 text of the record in the narrow code page, for the dialogs.
+void systemText(const char* utf8, char* out, size_t capacity) {
+    wchar_t wide[1100];
+    utf8ToWide(utf8, wide, 1100);
+    if (!toNarrow(wide, out, capacity)) out[0] = 0;
+}
+
+}  // namespace
+
+void InstallerRun::startUninstall() {
+    window->enable(RunControl::Browse, false);
+    window->enable(RunControl::Destination, false);
+    if (!loadUninstallRecord(module.modulePath, recorder.record)) {
+        isFinished = true;
+        window->setInstallText(loadText(MsgClose));
+        if (settings.silentMode == 1) window->scriptWindow().endDialog(1);
+        return;
+    }
+    const UninstallRecord& record = recorder.record;
+    char name[256], caption[300], root[1024];
+    systemText(record.app.name[0] != 0 ? record.app.name : record.app.id, name, sizeof name);
+    systemText(record.root, root, sizeof root);
+    formatText(caption, sizeof caption, loadText(MsgUninstallCaption), name);
+    window->scriptWindow().setCaption(caption);
+    window->scriptWindow().setDestination(root);
+    if (settings.silentMode != 1) {
+        char question[600];
+        formatText(question, sizeof question, loadText(MsgUninstallQuestion), name);
+        if (!window->scriptWindow().askYesNo(question, caption)) {
+            state.cancel = CancelState::Requested;
+            window->scriptWindow().endDialog(1);
+            return;
+        }
+    }
+    window->pressInstall(true);
+}
+
+void InstallerRun::uninstall() {
+    if (state.errorLineCount == 0) window->clearLog();
+    window->focusLog();
+    isExtracting = true;
+    window->enable(RunControl::Install, false);
+    // The folder being emptied must not be this process's current one.
+    char temp[1024];
+    if (systemTempFolder(temp, sizeof temp)) changeDirectory(temp);
+    RetryThroughPrompts retry(prompts);
+    const RemovalResult result = removeInstalled(recorder.record, module.modulePath, settings.silentMode == 1, retry);
+    if (result.failed == 0) {
+        char name[256];
+        systemText(recorder.record.app.name[0] != 0 ? recorder.record.app.name : recorder.record.app.id, name,
+                   sizeof name);
+        writeLine(loadText(MsgUninstalled), name);
+    }
+    window->enable(RunControl::Install, true);
+    isExtracting = false;
+    // A quiet uninstall (an administrator's, a package manager's) never
+    // waits for a box: its exit code and log say how it went.
+    if (state.errorLineCount > 0 && settings.silentMode != 1) {
+        isFinished = true;
+        window->setInstallText(loadText(MsgClose));
+        window->showMessage(loadText(summaryMessage(exitCode())), loadText(MsgError));
+        return;
+    }
+    window->scriptWindow().endDialog(1);
+}
+
+void InstallerRun::runCleanup() { removeLeftUninstaller(module.cleanupPath, module.modulePath); }

@@ -42,7 +42,9 @@
 
 #include "core/run_state.h"
 #include "core/user_services.h"
+#include "driver/install_recorder.h"
 #include "driver/prompt_rules.h"
+#include "driver/run_log.h"
 #include "script/script.h"
 #include "script/sfx_settings.h"
 
@@ -142,12 +144,27 @@ public:
     bool askWriteRetry(const char* message) override;
     void removeTempFolder() override;
 
+    // /CLEANUP=: this process is the copy that removes an uninstaller which
+    // could not delete its own file; nothing else runs.
+    bool cleanupOnly() const { return module.cleanupPath[0] != 0; }
+    void runCleanup();
+
 private:
     void stopBeforeExtraction(int line);
     // One script pass over a window (nullptr: none), on the run's script.
     void runScriptPass(ScriptWindow* scriptWindow, ScriptPhase phase);
     void runPass(ScriptPhase phase);
     bool acceptsLicense();
+    void closeLog();
+    // The installed application of the same id: its folder becomes the
+    // destination; false when the user declines an older version over it.
+    bool findInstalled();
+    void startRecord(const char* destination);
+    void finishRecord();
+    // The uninstall mode: the record is read and checked at the start; the
+    // press of Install (by the run) removes what it lists.
+    void startUninstall();
+    void uninstall();
 
     ScriptContext scriptContext() { return {settings, module}; }
 
@@ -161,5 +178,8 @@ private:
     SfxSettings settings;
     ModuleState module;
     RememberedPassword rememberedPassword;
+    RunLog log;
+    InstallRecorder recorder;  // the record of this install, or the one an uninstall reads
+    bool installedMachine = false;  // the scope of the entry: an earlier install's, else the process's
     RunState* previousState;  // installed again when the run ends
 };

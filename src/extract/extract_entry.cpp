@@ -145,6 +145,7 @@ void extractFolder(Extractor& extractor, const ExtractOptions& options, FileHead
     }
     const char* name = extractor.destName;
     const wchar_t* nameW = wideOrNull(extractor.destNameW);
+    if (options.recorder != nullptr) options.recorder->aboutToCreate(name, nameW, true);
     int result = createOneFolder(name, nameW, header.hostAttributes);
     bool exists = false;
     if (result != FolderCreated) {
@@ -268,6 +269,8 @@ bool canExtract(FileBlock& block, bool solidSkip) {
 DataUse chooseDataUse(FileBlock& block, bool extract, File& output, bool& replacing) {
     if (extract) {
         if (block.options.testMode()) return DataUse::Test;
+        if (ExtractRecorder* recorder = block.options.recorder)
+            recorder->aboutToCreate(block.extractor.destName, wideOrNull(block.extractor.destNameW), false);
         if (openOutput(block.extractor, block.options, block.header, output, replacing)) return DataUse::Write;
     }
     // The solid stream must stay in step, also past a refused name or output.
@@ -342,7 +345,12 @@ void decodeFile(FileBlock& block, DataUse use, File& output, bool replacing) {
     // After a split entry the header is the last part's, whose CRC covers
     // the whole file.
     const bool intact = !checked || crcMatches(block);
-    if (write && intact) finishOutput(block, output, replacing);
+    if (write && intact) {
+        finishOutput(block, output, replacing);
+        if (extractor.lastExtracted && block.options.recorder != nullptr)
+            block.options.recorder->fileWritten(extractor.destName, wideOrNull(extractor.destNameW),
+                                                header.unpackedSize, header.dataCrc);
+    }
     if (checked && block.options.observer != nullptr)
         block.options.observer->fileDone(header, block.storedAttributes, extractor.destName,
                                          wideOrNull(extractor.destNameW), intact);

@@ -31,6 +31,15 @@ struct ExtractObserver {
                             const wchar_t* nameW) = 0;
 };
 
+// What an installer's uninstall record needs of a run: the moment before an
+// entry's folders are made (so that the record knows which ones are new),
+// and each file written whole and checked, under its final name.
+struct ExtractRecorder {
+    virtual ~ExtractRecorder() = default;
+    virtual void aboutToCreate(const char* name, const wchar_t* nameW, bool isFolder) = 0;
+    virtual void fileWritten(const char* name, const wchar_t* nameW, uint64_t size, uint32_t crc) = 0;
+};
+
 // How an existing output file is treated.
 enum OverwriteMode : int {
     OverwriteAsk = 0,     // askOverwrite decides
@@ -52,6 +61,7 @@ struct ExtractOptions {
     int overwriteMode = OverwriteAsk;
     bool restoreSecurity = false;
     ExtractObserver* observer = nullptr;
+    ExtractRecorder* recorder = nullptr;
     bool setModificationTime = true;
     bool setCreationTime = false;
     bool setAccessTime = false;

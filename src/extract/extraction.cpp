@@ -17,8 +17,9 @@
 // wipes its own key state.
 Extractor::~Extractor() { secureWipe(password, sizeof password); }
 
-void runExtraction(const char* archiveName, const wchar_t* archiveNameW) {
+void runExtraction(const char* archiveName, const wchar_t* archiveNameW, ExtractRecorder* recorder) {
     ExtractOptions options;
+    options.recorder = recorder;
     options.fileMasks.addString("*");
     options.archiveNames.addString(archiveName, archiveNameW);
     options.restoreSecurity = true;

@@ -32,7 +32,7 @@ const DialogTexts kDialogs[] = {
 };
 
 constexpr int kFirstMessage = 100;
-constexpr int kLastMessage = 155;
+constexpr int kLastMessage = 167;
 
 std::string keyOf(char kind, const char* context, const char* text) {
     char key[9];

@@ -72,6 +72,8 @@ inline bool isFolderAttributes(uint32_t attributes) {
     return attributes != kInvalidAttributes && (attributes & kAttrFolder) != 0;
 }
 bool removeFile(const char* name, const wchar_t* nameW);
+// Removes a folder only when it is empty; a link is not removed.
+bool removeEmptyFolder(const char* name, const wchar_t* nameW);
 // Unix modes, for archives made on and extracted to Unix-like systems.
 // readUnixMode gives the whole mode (file type and permission bits) where the
 // system has one, false elsewhere. setUnixMode applies the permission bits

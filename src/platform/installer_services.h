@@ -16,6 +16,33 @@ bool readProgramFilesFolder(char* output, size_t capacity);
 bool readRememberedValue(const char* name, char* output, size_t capacity);
 bool writeRememberedValue(const char* name, const char* data);
 
+// Forgets one remembered value (an uninstall); false when it stays.
+bool deleteRememberedValue(const char* name);
+
+// The uninstall entry of an application, the key
+// Software\Microsoft\Windows\CurrentVersion\Uninstall\<id> under the
+// machine's (HKLM) or the user's (HKCU) registry, always in the 64-bit view
+// where the system has one, so that the 32-bit module lands where the
+// system's list of programs looks. Texts are REG_SZ, numbers REG_DWORD.
+struct EntryValue {
+    const char* name;
+    const char* text;  // nullptr: the number
+    unsigned number;
+};
+bool writeUninstallEntry(bool machine, const char* id, const EntryValue* values, size_t count);
+// One REG_SZ value of an existing entry, always terminated.
+bool readUninstallEntry(bool machine, const char* id, const char* name, char* output, size_t capacity);
+bool deleteUninstallEntry(bool machine, const char* id);
+
+// Today's local date as YYYYMMDD (9 bytes with the terminator).
+void localDateText(char* output);
+
+// A running program cannot delete its own file everywhere: this copies the
+// program into a fresh folder of the system's temporary folder and starts
+// the copy with arguments (which tell it to remove the original once it has
+// ended). False when the copy could not be made or started.
+bool startCopyOfProgram(const char* program, const char* arguments);
+
 // The system's temporary folder, ending in a separator.
 bool systemTempFolder(char* output, size_t capacity);
 // Creates a folder under a name nothing has yet: NameTaken when any entry

@@ -37,11 +37,13 @@ void loadSavedDestination(const SfxSettings& settings, char* path) {
     if (readRememberedValue(name, remembered, sizeof remembered)) std::strcpy(path, remembered);
 }
 
-void saveDestination(const SfxSettings& settings, const char* destination) {
-    if (!settings.savePath || settings.defaultPath[0] == 0) return;
+bool saveDestination(const SfxSettings& settings, const char* destination, char* valueName) {
+    if (!settings.savePath || settings.defaultPath[0] == 0) return false;
     char name[kPathCapacity];
     formValueName(settings.defaultPath, name);
-    writeRememberedValue(name, destination);
+    if (!writeRememberedValue(name, destination)) return false;
+    if (valueName != nullptr) std::strcpy(valueName, name);
+    return true;
 }
 
 void resolveDefaultPath(SfxSettings& settings, ScriptWindow* window, const char* value) {

@@ -7,8 +7,9 @@ struct SfxSettings;
 struct ScriptContext;
 
 // Remembers the entered destination under the current user's key when the
-// script asked for it (SavePath) and a default path exists.
-void saveDestination(const SfxSettings& settings, const char* destination);
+// script asked for it (SavePath) and a default path exists. The value's name
+// goes to valueName (1024 bytes, or nullptr) when it was written.
+bool saveDestination(const SfxSettings& settings, const char* destination, char* valueName = nullptr);
 // Install in TempMode: creates a new UlkSFX<n> folder in the system's
 // temporary folder (the first number whose create succeeds; a name that is
 // taken, by a folder, file or link, is never entered), makes it the current
@@ -41,7 +42,10 @@ void runProgram(const ScriptContext& context, ScriptWindow* window, char* comman
 // Delete: removes what the mask matches inside the destination.
 void deleteMatches(const char* mask);
 // Shortcut: place, target with arguments, subfolder, description, name, icon.
-void createShortcut(const char* p1, const char* p2, const char* p3, const char* p4, const char* p5, const char* p6);
+// The saved link's place (P, S, T or D) and its path below the special
+// folder in relativeLink (1024 bytes, or nullptr); 0 when nothing was saved.
+char createShortcut(const char* p1, const char* p2, const char* p3, const char* p4, const char* p5, const char* p6,
+                    char* relativeLink = nullptr);
 // Saves a shell link (.lnk) whose working folder is the target's folder.
 bool writeShellLink(const char* target, const char* description, const char* linkFile, const char* arguments,
                     const char* iconFile);

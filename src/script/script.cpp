@@ -49,6 +49,12 @@ void setOverwrite(SfxSettings& settings, const char* value) {
     }
 }
 
+// AppId and its companions: the whole value, cut to the field.
+void setIdentityField(char* field, size_t size, const char* value) {
+    std::strncpy(field, value, size - 1);
+    field[size - 1] = 0;
+}
+
 // One command of the current phase; next is the position after its line,
 // where a block that belongs to it starts.
 void runCommand(const ScriptContext& context, ScriptWindow* window, ScriptKeyword keyword, ScriptLine& line,
@@ -87,10 +93,21 @@ void runCommand(const ScriptContext& context, ScriptWindow* window, ScriptKeywor
     case KeyPresetup:
     case KeySetup: runProgram(context, window, line.value, keyword == KeyPresetup); break;
     case KeyDelete: deleteMatches(line.value); break;
-    case KeyShortcut:
-        createShortcut(line.parameter[0], line.parameter[1], line.parameter[2], line.parameter[3], line.parameter[4],
-                       line.parameter[5]);
+    case KeyAppId: setIdentityField(settings.app.id, sizeof settings.app.id, line.value); break;
+    case KeyAppName: setIdentityField(settings.app.name, sizeof settings.app.name, line.value); break;
+    case KeyAppVersion: setIdentityField(settings.app.version, sizeof settings.app.version, line.value); break;
+    case KeyAppPublisher:
+        setIdentityField(settings.app.publisher, sizeof settings.app.publisher, line.value);
         break;
+    case KeyAppUrl: setIdentityField(settings.app.url, sizeof settings.app.url, line.value); break;
+    case KeyAppIcon: setIdentityField(settings.app.icon, sizeof settings.app.icon, line.value); break;
+    case KeyShortcut: {
+        char relative[1024];
+        const char place = createShortcut(line.parameter[0], line.parameter[1], line.parameter[2], line.parameter[3],
+                                          line.parameter[4], line.parameter[5], relative);
+        if (place != 0 && context.shortcuts != nullptr) context.shortcuts->shortcutSaved(place, relative);
+        break;
+    }
     default: break;
     }
 }

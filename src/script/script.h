@@ -38,12 +38,20 @@ struct ScriptWindow {
 struct SfxSettings;
 struct ModuleState;
 
+// Told of each shortcut a pass saved, for the uninstall record: its place
+// (P, S, T or D) and its path below that special folder.
+struct ShortcutRecorder {
+    virtual ~ShortcutRecorder() = default;
+    virtual void shortcutSaved(char place, const char* relativeLink) = 0;
+};
+
 // The run's records a pass works on, passed in by the run that owns them:
 // the settings it reads and fills, and the module's command tail for the
 // programs it starts.
 struct ScriptContext {
     SfxSettings& settings;
     const ModuleState& module;
+    ShortcutRecorder* shortcuts = nullptr;
 };
 
 // Walks the whole script once for one phase; nothing without a script.

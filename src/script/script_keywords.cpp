@@ -27,6 +27,12 @@ const KeywordInfo kKeywords[kKeywordCount] = {
     {"ExtSign", 0},
     {"Shortcut", bit(PhaseShortcuts)},
     {"SavePath", bit(PhaseSettings)},
+    {"AppId", bit(PhaseSettings)},
+    {"AppName", bit(PhaseSettings)},
+    {"AppVersion", bit(PhaseSettings)},
+    {"AppPublisher", bit(PhaseSettings)},
+    {"AppUrl", bit(PhaseSettings)},
+    {"AppIcon", bit(PhaseSettings)},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// The thirteen keywords of the installer script and the phases each acts in.
+// The keywords of the installer script and the phases each acts in. A
+// module that lacks a keyword ignores its lines, so new ones come last.
 #include "script/script.h"
 
 enum ScriptKeyword : int {
@@ -16,6 +17,12 @@ enum ScriptKeyword : int {
     KeyExtSign,
     KeyShortcut,
     KeySavePath,
+    KeyAppId,
+    KeyAppName,
+    KeyAppVersion,
+    KeyAppPublisher,
+    KeyAppUrl,
+    KeyAppIcon,
     kKeywordCount,
     KeyNone = -1,
 };

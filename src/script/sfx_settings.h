@@ -3,6 +3,8 @@
 // the installer script in the archive comment. The run owns them.
 #include <cstddef>
 
+#include "script/app_identity.h"
+
 struct SfxSettings {
     int silentMode = 0;                 // 0 interactive, 1 hidden, 2 destination locked, 3..9 automatic
     bool silentSwitch = false;          // the silent switch was on the command line
@@ -16,6 +18,7 @@ struct SfxSettings {
     char* licenseCaption = nullptr;     // its caption (owned, std::malloc); nullptr keeps the dialog's own
     char defaultPath[1024] = {};        // destination computed by Path, before a remembered one
     char createdTempFolder[1024] = {};  // the TempMode folder this run created (full path), "" when none
+    AppIdentity app;                    // AppId and its companions; no id: no record, no entry
 };
 
 // What the driver knows about this process: its own file (which carries the
@@ -24,6 +27,10 @@ struct ModuleState {
     char modulePath[1024] = {};     // ANSI, for display; "?" where the code page has no character
     wchar_t modulePathW[1024] = {};  // the exact path, for opening the file; empty when unavailable
     char commandTail[1024] = {};
+    char destinationSwitch[1024] = {};  // /D=, "" when not given; wins over the script
+    char logFile[1024] = {};            // /LOG=, "" when not given
+    bool uninstallSwitch = false;       // /UNINSTALL: the module removes an installed application
+    char cleanupPath[1024] = {};        // /CLEANUP=: the uninstaller this copy removes
     char* scriptText = nullptr;  // NUL-terminated copy of the archive comment (std::free)
     size_t scriptLength = 0;
 };

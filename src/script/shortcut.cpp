@@ -81,26 +81,27 @@ bool writeShellLink(const char* target, const char* description, const char* lin
     return saveShellLink({target, description, linkFile, arguments, iconFile, folder[0] != 0 ? folder : nullptr});
 }
 
-void createShortcut(const char* p1, const char* p2, const char* p3, const char* p4, const char* p5, const char* p6) {
+char createShortcut(const char* p1, const char* p2, const char* p3, const char* p4, const char* p5, const char* p6,
+                    char* relativeLink) {
     // The subfolder may not leave the special folder.
-    if (p3[0] != 0 && !isSafeArchivedName(p3)) return;
+    if (p3[0] != 0 && !isSafeArchivedName(p3)) return 0;
     char target[kScriptLineCapacity];
     char arguments[kScriptLineCapacity];
     splitTarget(p2, target, arguments);
-    if (std::strlen(target) >= kPathCapacity) return;
+    if (std::strlen(target) >= kPathCapacity) return 0;
     makeFullPath(target, target);
 
     char link[kPathCapacity];
-    if (!shellFolderPath(folderOfPlace(p1), link, sizeof link)) return;
-    if (!appendSeparator(link)) return;
+    if (!shellFolderPath(folderOfPlace(p1), link, sizeof link)) return 0;
+    if (!appendSeparator(link)) return 0;
     const size_t specialLength = std::strlen(link);
-    if (p3[0] != 0 && !(appendText(link, p3) && appendSeparator(link))) return;
+    if (p3[0] != 0 && !(appendText(link, p3) && appendSeparator(link))) return 0;
     char folder[kPathCapacity];
     std::strcpy(folder, link);
     // The link is named after p5, else after the target without its arguments.
     const char* name = namePart(p5[0] != 0 ? p5 : target);
-    if (!isSafeArchivedName(name) || !appendText(link, name)) return;
-    if (!hasExtension(link, "lnk") && !appendText(link, ".lnk")) return;
+    if (!isSafeArchivedName(name) || !appendText(link, name)) return 0;
+    if (!hasExtension(link, "lnk") && !appendText(link, ".lnk")) return 0;
     toNativeSeparators(link);
     toNativeSeparators(folder);
     // Nor may a link below the special folder (a subfolder or the link file
@@ -108,10 +109,14 @@ void createShortcut(const char* p1, const char* p2, const char* p3, const char* 
     char special[kPathCapacity];
     std::memcpy(special, link, specialLength);
     special[specialLength] = 0;
-    if (!pathStaysInside(special, link + specialLength)) return;
+    if (!pathStaysInside(special, link + specialLength)) return 0;
 
     createFolderPath(link, nullptr, true);
-    writeShellLink(target, p4[0] != 0 ? p4 : nullptr, link, arguments[0] != 0 ? arguments : nullptr,
-                   p6[0] != 0 ? p6 : nullptr);
+    const bool saved = writeShellLink(target, p4[0] != 0 ? p4 : nullptr, link, arguments[0] != 0 ? arguments : nullptr,
+                                      p6[0] != 0 ? p6 : nullptr);
     notifyFolderChanged(folder);
+    if (!saved) return 0;
+    if (relativeLink != nullptr) std::strcpy(relativeLink, link + specialLength);
+    static const char kPlaces[] = {'P', 'S', 'T', 'D'};
+    return kPlaces[folderOfPlace(p1)];
 }

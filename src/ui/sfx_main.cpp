@@ -61,6 +61,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     InstallerRun run(parts.prompts);
     run.readCommandLine(GetCommandLineA());
     learnModulePath(run);
+    // The copy an uninstaller started to remove it: no window, no archive.
+    if (run.cleanupOnly()) {
+        run.runCleanup();
+        ExitProcess(0);
+    }
     loadResources();
     UiLibraries libraries;
     loadUiLibraries(libraries);

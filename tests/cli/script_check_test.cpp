@@ -48,6 +48,21 @@ TEST(ScriptCheck, ShowsCommandsPhasesAndIgnoredLines) {
          "1: ignored: longer than 4095 characters (or its value once expanded)\n2: Silent [every phase] value=\"1\"\n"},
         {std::string("Silent=1\nTitle=x\0Path=y", 22), "1: Silent [every phase] value=\"1\"\n2: Title [PhaseDialog] value=\"x\"\n"
                                                       "NUL byte at offset 16: the script ends there\n"},
+        // The identity: a bad id or version gets a warning each; a missing
+        // id or name one at the first identity line.
+        {"AppId=Demo App\nAppVersion=1.x",
+         "1: AppId [PhaseSettings] value=\"Demo App\"\n"
+         "1: warning: an AppId is 1 to 127 letters, digits and . _ - { } +; the installer makes no uninstall entry "
+         "with this one\n"
+         "2: AppVersion [PhaseSettings] value=\"1.x\"\n"
+         "2: warning: AppVersion is not dotted numbers (such as 1.2.0); upgrades cannot compare it\n"
+         "1: warning: the application has no AppName; the list of programs shows its AppId\n"},
+        {"AppPublisher=Zorvex\nAppName=Demo",
+         "1: AppPublisher [PhaseSettings] value=\"Zorvex\"\n2: AppName [PhaseSettings] value=\"Demo\"\n"
+         "1: warning: the application has no AppId; the installer writes no uninstall record or entry\n"},
+        {"AppId=Zorvex.Demo\nAppName=Demo\nAppVersion=2.10.0",
+         "1: AppId [PhaseSettings] value=\"Zorvex.Demo\"\n2: AppName [PhaseSettings] value=\"Demo\"\n"
+         "3: AppVersion [PhaseSettings] value=\"2.10.0\"\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(describeScript(c.script), c.expected) << c.script;
 
@@ -62,15 +77,17 @@ TEST(ScriptCheck, ShowsCommandsPhasesAndIgnoredLines) {
 TEST(ScriptCheck, ListShowsTheCommentAndReportsADamagedOne) {
     TempDir temp;
     writeText(temp / "f.txt", "data");
-    writeText(temp / "script.txt", "Title=My \"App\"\nPath=App\n");
+    writeText(temp / "script.txt", "Title=My \"App\"\nPath=App\nAppId=My.App\nAppName=My App\nAppVersion=1.2\n");
     const std::string archive = temp / "a.ulk";
     ASSERT_EQ(ulk({"a", archive, temp / "f.txt", "--comment-file", temp / "script.txt", "-m", "store"}).code, 0);
 
     UlkOutput text = ulk({"l", archive});
     EXPECT_EQ(text.code, 0);
     EXPECT_NE(text.out.find("\nComment:\nTitle=My \"App\"\nPath=App\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nApplication: My App\n  Id         My.App\n  Version    1.2\n"), std::string::npos)
+        << text.out;
     UlkOutput json = ulk({"l", archive, "--json"});
-    EXPECT_NE(json.out.find("\"comment\": \"Title=My \\\"App\\\"\\nPath=App\\n\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"comment\": \"Title=My \\\"App\\\"\\nPath=App\\n"), std::string::npos) << json.out;
     EXPECT_NE(json.out.find("\"entries\": ["), std::string::npos);
 
     const std::string plain = temp / "plain.ulk";

@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/crc32.h"
 #include "core/error_accounting.h"
 #include "core/system_hooks.h"
 #include "driver/installer_run.h"
+#include "driver/uninstall_run.h"
 #include "pack/archive_writer.h"
 #include "platform/posix/installer_record.h"
 #include "script/destination_fixture.h"
@@ -33,8 +36,17 @@ struct RecordingPrompts final : RunPrompts {
         return false;
     }
     bool askNextVolume(char*) override { return false; }
-    bool askRetry(const char*, const char*) override { return false; }
-    ReplaceAnswer askReplace(const char*, uint32_t, uint32_t) override { return ReplaceAnswer::No; }
+    bool askRetry(const char* text, const char*) override {
+        events.push_back(std::string("retry? ") + text);
+        return false;
+    }
+    std::vector<ReplaceAnswer> replaceAnswers;  // answered in turn, then No
+    ReplaceAnswer askReplace(const char*, uint32_t, uint32_t) override {
+        if (replaceAnswers.empty()) return ReplaceAnswer::No;
+        const ReplaceAnswer answer = replaceAnswers.front();
+        replaceAnswers.erase(replaceAnswers.begin());
+        return answer;
+    }
     bool askRename(char*) override { return false; }
     void clearAttributes(const char*) override {}
 };
@@ -47,6 +59,7 @@ struct RecordingStartWindow final : RunWindow {
     std::string destination;
     bool licenseAccepted = true;
     int cancelAtPump = 0;  // 0: never
+    std::string cancelAfterLine;  // or the first pump after this line
     int pumps = 0;
     int pendingPresses = 0;
     InstallerRun* run = nullptr;
@@ -55,6 +68,7 @@ struct RecordingStartWindow final : RunWindow {
         script = RecordingWindow();
         licenseAccepted = true;
         cancelAtPump = pumps = pendingPresses = 0;
+        cancelAfterLine.clear();
     }
     bool ended() const {
         for (const auto& event : events)
@@ -104,7 +118,9 @@ struct RecordingStartWindow final : RunWindow {
     void restore() override { events.push_back("restore"); }
     // Cancel is pressed while the extraction runs.
     void pumpOneMessage() override {
-        if (!run->extracting() || ++pumps != cancelAtPump) return;
+        const bool afterLine = !cancelAfterLine.empty() && !events.empty() &&
+                               events.back().rfind("line " + cancelAfterLine, 0) == 0;
+        if (!run->extracting() || (++pumps != cancelAtPump && !afterLine)) return;
         events.push_back("cancel");
         if (run->cancel()) script.endDialog(0);
     }
@@ -406,4 +422,362 @@ TEST_F(InstallerRunTest, CancelledRunEndsWith255UnlessAnErrorCameFirst) {
     run.dialogEnded();
     EXPECT_EQ(run.finish(), 255);
     EXPECT_EQ(setupsStarted("setup.sh"), 0u);
+}
+
+// /D= puts its folder into the field after the script's Path (and wins over
+// it); /LOG= holds every line and the exit code, in silent mode too.
+TEST_F(InstallerRunTest, DestinationSwitchAndLogFile) {
+    writeModule("Path=App\nSilent=1", kFiles);
+    const std::string log = (temp.path / "install log.txt").string();
+    const std::string chosen = (temp.path / "chosen dir").string();
+    window.destination = chosen;  // what the field then holds
+    Outcome outcome = drive(("setup.exe /S /D=" + chosen + " /LOG=\"" + log + "\"").c_str());
+    EXPECT_EQ(outcome.exitCode, 0);
+    const auto path = std::find(window.events.begin(), window.events.end(), "destination C:\\Program Files\\App");
+    const auto switched = std::find(window.events.begin(), window.events.end(), "destination " + chosen);
+    EXPECT_LT(path, switched);
+    EXPECT_TRUE(fs::exists(fs::path(chosen) / "a.txt"));
+    std::ifstream in(log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "Extracting a.txt\r\nExtracting setup.sh\r\nExit code: 0\r\n");
+
+    // A failed run logs its error lines, the summary and its code.
+    writeModule("Silent=1", kFiles, false, true);
+    window.reset();
+    window.destination = (temp.path / "second").string();
+    outcome = drive(("setup.exe /S /LOG=" + log).c_str());
+    std::ifstream again(log, std::ios::binary);
+    const std::string failed((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(outcome.fatal);
+    EXPECT_NE(failed.find("! CRC failed in"), std::string::npos) << failed;
+    EXPECT_NE(failed.find("Exit code: 3\r\n"), std::string::npos) << failed;
+}
+
+namespace {
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The record's item lines, without the header and the end line.
+std::vector<std::string> recordItems(const fs::path& record) {
+    std::vector<std::string> items;
+    std::istringstream in(fileText(record));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("file\t", 0) == 0 || line.rfind("folder\t", 0) == 0 || line.rfind("link\t", 0) == 0)
+            items.push_back(line);
+    return items;
+}
+
+std::string crcHex(const std::string& data) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", ~crc32Update(0xFFFFFFFFu, data.data(), data.size()));
+    return hex;
+}
+
+const char kIdentity[] = "AppId=Zorvex.Demo\nAppName=Zorvex Demo\nAppPublisher=Zorvex\n";
+
+}  // namespace
+
+// What goes into the record: the files written (a replaced one too, a kept
+// one not), the folders the install made (not the destination, which was
+// there), the shortcut and the remembered path; the entry points at the
+// uninstaller, a copy of the module without its archive. TempMode and a
+// script without an id leave no record.
+TEST_F(InstallerRunTest, RecordListsWhatTheInstallCreated) {
+    std::ofstream(destination / "kept.txt") << "mine";
+    std::ofstream(destination / "replaced.txt") << "old";
+    installerRecord().programFilesFolder = temp.path.string();
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"a.txt", "alpha"}, {"sub/deep/b.txt", "beta"}, {"kept.txt", "new"}, {"replaced.txt", "new"}};
+    prompts.replaceAnswers = {ReplaceAnswer::No, ReplaceAnswer::Yes};
+    writeModule(std::string(kIdentity) + "AppVersion=1.0\nAppUrl=https://zorvex.example\nSavePath\n"
+                "Shortcut=D,a.txt,Demo,,Alpha",
+                files);
+    window.destination = destination.string();
+    EXPECT_EQ(drive().exitCode, 0);
+    EXPECT_EQ(fileText(destination / "kept.txt"), "mine");
+    const std::vector<std::string> expected = {
+        "file\t5\t" + crcHex("alpha") + "\ta.txt", "folder\tsub", "folder\tsub\\deep",
+        "file\t4\t" + crcHex("beta") + "\tsub\\deep\\b.txt", "file\t3\t" + crcHex("new") + "\treplaced.txt",
+        "link\tD\tDemo\\Alpha.lnk"};
+    EXPECT_EQ(recordItems(destination / "uninstall.rec"), expected);
+    const std::string record = fileText(destination / "uninstall.rec");
+    EXPECT_NE(record.find("\nroot\t" + destination.string() + "\nscope\tuser\n"), std::string::npos) << record;
+    EXPECT_EQ(fileText(destination / "uninstall.exe"), std::string(4096, 'M'));
+
+    const auto& entries = installerRecord().uninstallEntries;
+    ASSERT_EQ(entries.size(), 1u);
+    const auto& entry = entries.at("HKCU\\Zorvex.Demo");
+    const std::string uninstaller = (destination / "uninstall.exe").string();
+    EXPECT_EQ(entry.at("DisplayName"), "Zorvex Demo");
+    EXPECT_EQ(entry.at("DisplayVersion"), "1.0");
+    EXPECT_EQ(entry.at("Publisher"), "Zorvex");
+    EXPECT_EQ(entry.at("InstallLocation"), destination.string());
+    EXPECT_EQ(entry.at("InstallDate"), "20261214");
+    EXPECT_EQ(entry.at("UninstallString"), "\"" + uninstaller + "\" /UNINSTALL");
+    EXPECT_EQ(entry.at("QuietUninstallString"), "\"" + uninstaller + "\" /UNINSTALL /S");
+    EXPECT_EQ(entry.at("DisplayIcon"), uninstaller);
+    EXPECT_EQ(entry.at("EstimatedSize"), "1");
+    EXPECT_EQ(entry.at("NoModify"), "1");
+    EXPECT_EQ(entry.at("URLInfoAbout"), "https://zorvex.example");
+
+    // Elevated: the machine's entry.
+    resetInstallerRecord();
+    installerRecord().elevated = true;
+    window.reset();
+    fs::remove_all(destination);
+    fs::create_directories(destination);
+    writeModule(std::string(kIdentity) + "Silent=1", kFiles);
+    EXPECT_EQ(drive().exitCode, 0);
+    EXPECT_EQ(installerRecord().uninstallEntries.count("HKLM\\Zorvex.Demo"), 1u);
+    EXPECT_NE(fileText(destination / "uninstall.rec").find("\nscope\tmachine\n"), std::string::npos);
+
+    for (const std::string script : {std::string("TempMode\n") + kIdentity, std::string("Title=No id\nSilent=1")}) {
+        resetInstallerRecord();
+        installerRecord().tempFolder = (temp.path / "tmp").string() + "/";
+        window.reset();
+        fs::remove_all(destination);
+        fs::create_directories(destination);
+        writeModule(script, kFiles);
+        EXPECT_EQ(drive().exitCode, 0);
+        EXPECT_FALSE(fs::exists(destination / "uninstall.rec")) << script;
+        EXPECT_TRUE(installerRecord().uninstallEntries.empty()) << script;
+    }
+}
+
+// A cancel in the middle still leaves a record of what was written, so
+// that the partial install can be removed.
+TEST_F(InstallerRunTest, CancelledInstallKeepsARecordOfItsFiles) {
+    writeModule(std::string(kIdentity), {{"first.txt", "1"}, {"a.bin", std::string(300000, 'a')}});
+    window.cancelAfterLine = "Extracting a.bin";  // inside a.bin, once first.txt is whole
+    const Outcome outcome = drive();
+    EXPECT_EQ(outcome.exitCode, 255);
+    EXPECT_EQ(recordItems(destination / "uninstall.rec"),
+              std::vector<std::string>{"file\t1\t" + crcHex("1") + "\tfirst.txt"});
+    EXPECT_TRUE(fs::exists(destination / "uninstall.exe"));
+}
+
+// v1 then v2 of one id: the installed folder is offered again, one entry
+// with v2's version, one record with both versions' files. An older
+// version over a newer one asks first (No: nothing happens); hidden, it goes on.
+TEST_F(InstallerRunTest, UpgradeMergesRecordsAndAsksBeforeADowngrade) {
+    writeModule(std::string(kIdentity) + "AppVersion=1.0\nPath=Elsewhere", {{"a.txt", "v1"}, {"old.txt", "o"}});
+    EXPECT_EQ(drive().exitCode, 0);
+
+    window.reset();
+    window.destination = destination.string();
+    writeModule(std::string(kIdentity) + "AppVersion=2.0\nPath=Elsewhere\nOverwrite=1",
+                {{"a.txt", "v2"}, {"new.txt", "n"}});
+    EXPECT_EQ(drive().exitCode, 0);
+    const auto path = std::find(window.events.begin(), window.events.end(),
+                                "destination C:\\Program Files\\Elsewhere");
+    const auto installed = std::find(window.events.begin(), window.events.end(), "destination " + destination.string());
+    EXPECT_LT(path, installed);
+    ASSERT_EQ(installerRecord().uninstallEntries.size(), 1u);
+    EXPECT_EQ(installerRecord().uninstallEntries.at("HKCU\\Zorvex.Demo").at("DisplayVersion"), "2.0");
+    EXPECT_EQ(recordItems(destination / "uninstall.rec"),
+              (std::vector<std::string>{"file\t2\t" + crcHex("v2") + "\ta.txt", "file\t1\t" + crcHex("n") + "\tnew.txt",
+                                        "file\t1\t" + crcHex("o") + "\told.txt"}));
+
+    writeModule(std::string(kIdentity) + "AppVersion=1.5\nOverwrite=1", {{"a.txt", "v1.5"}});
+    window.reset();
+    window.script.answer = false;
+    EXPECT_EQ(drive().exitCode, 255);
+    EXPECT_NE(std::find(window.events.begin(), window.events.end(),
+                        "ask Version 2.0 of Zorvex Demo is installed, which is newer than this one (1.5).\n"
+                        "Install over it?|Zorvex Demo"),
+              window.events.end());
+    EXPECT_EQ(fileText(destination / "a.txt"), "v2");
+    window.reset();
+    EXPECT_EQ(drive("setup.exe /S").exitCode, 0);
+    EXPECT_EQ(fileText(destination / "a.txt"), "v1.5");
+    EXPECT_EQ(installerRecord().uninstallEntries.at("HKCU\\Zorvex.Demo").at("DisplayVersion"), "1.5");
+}
+
+namespace {
+
+const std::vector<std::pair<std::string, std::string>> kAppFiles = {{"a.txt", "alpha"}, {"sub/deep/b.txt", "beta"}};
+
+}  // namespace
+
+class UninstallTest : public InstallerRunTest {
+protected:
+    // v1 installed with a shortcut and a remembered path; then the module
+    // to run is the uninstaller.
+    void install() {
+        installerRecord().programFilesFolder = temp.path.string();
+        window.reset();
+        window.destination = destination.string();
+        writeModule(std::string(kIdentity) + "AppVersion=1.0\nPath=dest\nSavePath\nShortcut=D,a.txt,Demo,,Alpha",
+                    kAppFiles);
+        ASSERT_EQ(drive().exitCode, 0);
+        ASSERT_EQ(installerRecord().remembered.size(), 1u) << ::testing::PrintToString(window.events);
+        ASSERT_TRUE(fs::exists(link));
+        installer = module;
+        module = (destination / "uninstall.exe").string();
+        window.reset();
+    }
+    Outcome uninstall(const char* commandLine = "uninstall.exe /UNINSTALL /S") {
+        window.reset();
+        return drive(commandLine);
+    }
+    bool anyEvent(const std::string& prefix) const {
+        return std::any_of(window.events.begin(), window.events.end(),
+                           [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    }
+
+    fs::path link = temp.path / "desktop" / "Demo" / "Alpha.lnk";
+    std::string installer;
+};
+
+// Exactly what the record lists goes: the files, the emptied folders, the
+// shortcut with its folder, the remembered path, the entry, the record and
+// the uninstaller. What the user added stays, with the folders holding it.
+TEST_F(UninstallTest, RemovesWhatTheRecordListsAndKeepsTheUsersFiles) {
+    install();
+    std::ofstream(destination / "user.txt") << "mine";
+    std::ofstream(destination / "sub" / "notes.txt") << "mine";
+    const Outcome outcome = uninstall();
+    EXPECT_FALSE(outcome.fatal);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_FALSE(fs::exists(destination / "a.txt"));
+    EXPECT_FALSE(fs::exists(destination / "sub" / "deep"));
+    EXPECT_TRUE(fs::exists(destination / "sub" / "notes.txt"));
+    EXPECT_TRUE(fs::exists(destination / "user.txt"));
+    EXPECT_FALSE(fs::exists(link));
+    EXPECT_FALSE(fs::exists(link.parent_path()));
+    EXPECT_TRUE(fs::exists(temp.path / "desktop"));
+    EXPECT_TRUE(installerRecord().uninstallEntries.empty());
+    EXPECT_TRUE(installerRecord().remembered.empty());
+    EXPECT_FALSE(fs::exists(destination / "uninstall.rec"));
+    EXPECT_FALSE(fs::exists(destination / "uninstall.exe"));
+    EXPECT_TRUE(anyEvent("line Removing " + (destination / "a.txt").string()));
+    EXPECT_TRUE(anyEvent("line Zorvex Demo was removed"));
+    EXPECT_TRUE(anyEvent("caption Uninstall Zorvex Demo"));
+    EXPECT_FALSE(anyEvent("ask "));
+
+    // With nothing of the user's left, the destination goes too.
+    fs::remove_all(destination);
+    fs::create_directories(destination);
+    module = installer;
+    resetInstallerRecord();
+    installerRecord().tempFolder = (temp.path / "tmp").string() + "/";
+    installerRecord().shellFolders = {{"D", (temp.path / "desktop").string()}};
+    install();
+    EXPECT_EQ(uninstall().exitCode, 0);
+    EXPECT_FALSE(fs::exists(destination));
+}
+
+// Interactive: the question first (No removes nothing: 255); a file in
+// use is offered for retry, then left to the next restart (exit code 1).
+TEST_F(UninstallTest, AsksFirstAndSchedulesAFileInUse) {
+    install();
+    window.script.answer = false;
+    Outcome outcome = drive("uninstall.exe /UNINSTALL");
+    EXPECT_EQ(outcome.exitCode, 255);
+    EXPECT_TRUE(anyEvent("ask Remove Zorvex Demo and all the files it installed?|Uninstall Zorvex Demo"));
+    EXPECT_TRUE(fs::exists(destination / "a.txt"));
+
+    // A folder in place of a.txt cannot be removed as a file: it stands for
+    // a file another program holds.
+    fs::remove(destination / "a.txt");
+    fs::create_directories(destination / "a.txt" / "held");
+    const std::string held = (destination / "a.txt").string();
+    window.reset();
+    outcome = drive("uninstall.exe /UNINSTALL");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(anyEvent("retry? " + held + " is in use."));
+    EXPECT_TRUE(anyEvent("error " + held + " will be removed at the next restart"));
+    EXPECT_EQ(installerRecord().restartDeletions, std::vector<std::string>{held});
+    EXPECT_FALSE(fs::exists(destination / "sub"));
+    EXPECT_FALSE(fs::exists(destination / "uninstall.exe"));
+}
+
+// The record is outside input: a forged or damaged one removes nothing and
+// says why; a link met on the way is never followed.
+TEST_F(UninstallTest, RefusesHostileRecordsAndLinks) {
+    install();
+    const fs::path record = destination / "uninstall.rec";
+    const std::string good = fileText(record);
+    const fs::path outside = temp.path / "outside";
+    fs::create_directories(outside / "deep");
+    std::ofstream(outside / "deep" / "b.txt") << "precious";
+    struct Case {
+        const char* label;
+        std::string text;
+        int exitCode;
+        const char* line;
+    } cases[] = {
+        {"climbing path",
+         std::string(good).replace(good.find("a.txt"), 5, "..\\outside\\deep\\b.txt").replace(good.find("end\t"), 99, "end\t10\n"),
+         3, "error The uninstall record is damaged (line 9: a file is outside the destination or no plain name)"},
+        {"cut record", good.substr(0, good.find("end\t")), 3,
+         "error The uninstall record is damaged (line 13: the record has no end line (it was cut))"},
+        {"no record", "", 6, "error No uninstall record in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.text.empty())
+            fs::remove(record);
+        else
+            std::ofstream(record, std::ios::binary | std::ios::trunc) << c.text;
+        const Outcome outcome = uninstall();
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_TRUE(anyEvent(c.line)) << ::testing::PrintToString(window.events);
+        EXPECT_TRUE(fs::exists(destination / "a.txt"));
+        EXPECT_TRUE(fs::exists(outside / "deep" / "b.txt"));
+        EXPECT_FALSE(installerRecord().uninstallEntries.empty());
+    }
+
+    // A record moved into another folder belongs to the first one.
+    const fs::path copy = temp.path / "copy";
+    fs::create_directories(copy);
+    std::ofstream(copy / "uninstall.rec", std::ios::binary) << good;
+    fs::copy_file(destination / "uninstall.exe", copy / "uninstall.exe");
+    const std::string original = module;
+    module = (copy / "uninstall.exe").string();
+    EXPECT_EQ(uninstall().exitCode, 3);
+    EXPECT_TRUE(anyEvent("error The uninstall record belongs to " + destination.string()));
+    EXPECT_TRUE(fs::exists(destination / "a.txt"));
+    module = original;
+
+    // sub replaced by a link to a folder outside: its file there stays.
+    std::ofstream(record, std::ios::binary | std::ios::trunc) << good;
+    fs::remove_all(destination / "sub");
+    fs::create_directory_symlink(outside, destination / "sub");
+    const Outcome outcome = uninstall();
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(anyEvent("error Skipped " + (destination / "sub" / "deep" / "b.txt").string() +
+                         ": a link stands in its path"));
+    EXPECT_EQ(fileText(outside / "deep" / "b.txt"), "precious");
+    EXPECT_FALSE(fs::exists(destination / "a.txt"));
+}
+
+// The uninstaller's copy: the uninstaller and its emptied folder go, the
+// copy itself and its folder are left to the next restart.
+TEST_F(UninstallTest, CopyRemovesTheUninstallerItCameFrom) {
+    const fs::path folder = temp.path / "app";
+    fs::create_directories(folder);
+    std::ofstream(folder / "uninstall.exe") << "M";
+    const fs::path copy = temp.path / "tmp" / "UlkRemove0" / "uninstall.exe";
+    removeLeftUninstaller((folder / "uninstall.exe").c_str(), copy.c_str());
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(installerRecord().restartDeletions,
+              (std::vector<std::string>{copy.string(), copy.parent_path().string()}));
+}
+
+// An elevated installer never takes its folder from the user's own entry,
+// which programs without administrator rights can write.
+TEST_F(InstallerRunTest, ElevatedUpgradeIgnoresTheUsersEntry) {
+    installerRecord().uninstallEntries["HKCU\\Zorvex.Demo"] = {{"InstallLocation", "C:\\Windows\\System32"},
+                                                             {"DisplayVersion", "9.0"}};
+    installerRecord().elevated = true;
+    writeModule(std::string(kIdentity) + "AppVersion=1.0", kFiles);
+    EXPECT_EQ(drive().exitCode, 0);
+    EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "destination C:\\Windows\\System32"), 0);
+    EXPECT_FALSE(std::any_of(window.events.begin(), window.events.end(),
+                             [](const std::string& e) { return e.rfind("ask ", 0) == 0; }));
+    EXPECT_EQ(installerRecord().uninstallEntries.at("HKLM\\Zorvex.Demo").at("InstallLocation"), destination.string());
 }

@@ -39,9 +39,9 @@ TEST(MessageTemplate, ListsEveryTextOnceWithItsKey) {
     EXPECT_NE(file.find("# STARTDLG\n# \"Install\"\n077e53df=\"\"\n"), std::string::npos);
     EXPECT_NE(file.find("3478d231=\"\"\n"), std::string::npos);
     EXPECT_NE(file.find("50a17ae8=\"\"\n"), std::string::npos);
-    // Catalogue 100..155 without the gaps, six dialogs with a scale entry
+    // Catalogue 100..167 without the gaps, six dialogs with a scale entry
     // each, one direction entry.
-    EXPECT_EQ(texts.size(), 39u + 6 * 1 + 34 + 1);
+    EXPECT_EQ(texts.size(), 51u + 6 * 1 + 34 + 1);
     // The untouched template is a valid file that translates nothing.
     MessageBlockResult built = buildMessageBlock(file);
     EXPECT_EQ(built.error, "");

@@ -195,6 +195,11 @@ bool removeFile(const char* name, const wchar_t* nameW) {
     return unlink(systemName(name, nameW, buffer, sizeof buffer)) == 0;
 }
 
+bool removeEmptyFolder(const char* name, const wchar_t* nameW) {
+    char buffer[kSystemNameSize];
+    return rmdir(systemName(name, nameW, buffer, sizeof buffer)) == 0;
+}
+
 bool replaceFile(const char* from, const wchar_t* fromW, const char* to, const wchar_t* toW) {
     const bool wide = fromW != nullptr && *fromW != 0 && toW != nullptr && *toW != 0;
     char fromBuffer[kSystemNameSize];

@@ -35,6 +35,7 @@ struct InstallerRecord {
     int startFailures = 0;                               // so many startProgram calls fail first
     int waitSteps = 0;                                   // waitForExit times out so often before ending
     bool elevated = false;                               // what processIsElevated answers
+    std::string today = "20261214";                      // what localDateText answers
 
     // Records.
     std::map<std::string, std::string> remembered;  // value name -> data
@@ -44,6 +45,9 @@ struct InstallerRecord {
     std::vector<std::string> notifiedFolders;
     std::vector<RecordedLink> links;
     std::vector<std::string> restrictedFolders;  // created for the administrators only
+    // Uninstall entries: "HKLM\\id" or "HKCU\\id" -> value name -> data (numbers in decimal).
+    std::map<std::string, std::map<std::string, std::string>> uninstallEntries;
+    std::vector<std::string> startedCopies;  // "program arguments" of startCopyOfProgram
 };
 
 InstallerRecord& installerRecord();

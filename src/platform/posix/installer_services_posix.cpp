@@ -51,6 +51,38 @@ bool writeRememberedValue(const char* name, const char* data) {
     return true;
 }
 
+bool deleteRememberedValue(const char* name) { return installerRecord().remembered.erase(name) != 0; }
+
+namespace {
+std::string entryKey(bool machine, const char* id) { return std::string(machine ? "HKLM\\" : "HKCU\\") + id; }
+}  // namespace
+
+bool writeUninstallEntry(bool machine, const char* id, const EntryValue* values, size_t count) {
+    auto& entry = installerRecord().uninstallEntries[entryKey(machine, id)];
+    for (size_t i = 0; i < count; i++)
+        entry[values[i].name] = values[i].text != nullptr ? values[i].text : std::to_string(values[i].number);
+    return true;
+}
+
+bool readUninstallEntry(bool machine, const char* id, const char* name, char* output, size_t capacity) {
+    const auto& entries = installerRecord().uninstallEntries;
+    const auto entry = entries.find(entryKey(machine, id));
+    if (entry == entries.end()) return false;
+    const auto value = entry->second.find(name);
+    return value != entry->second.end() && copyOut(value->second, output, capacity);
+}
+
+bool deleteUninstallEntry(bool machine, const char* id) {
+    return installerRecord().uninstallEntries.erase(entryKey(machine, id)) != 0;
+}
+
+void localDateText(char* output) { std::snprintf(output, 9, "%s", installerRecord().today.c_str()); }
+
+bool startCopyOfProgram(const char* program, const char* arguments) {
+    installerRecord().startedCopies.push_back(std::string(program) + " " + arguments);
+    return true;
+}
+
 bool systemTempFolder(char* output, size_t capacity) {
     std::string folder = installerRecord().tempFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -161,5 +193,7 @@ bool saveShellLink(const ShellLinkFields& link) {
     installerRecord().links.push_back({link.target, optional(link.description), link.linkFile,
                                        optional(link.arguments), optional(link.iconFile),
                                        optional(link.workingFolder)});
+    // A file stands for the link, so that its removal can be seen.
+    if (FILE* file = std::fopen(link.linkFile, "wb")) std::fclose(file);
     return true;
 }

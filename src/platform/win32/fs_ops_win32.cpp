@@ -198,6 +198,11 @@ bool removeFile(const char* name, const wchar_t* nameW) {
     return (wide.get() ? DeleteFileW(wide.get()) : DeleteFileA(name)) != 0;
 }
 
+bool removeEmptyFolder(const char* name, const wchar_t* nameW) {
+    const WideName wide(name, nameW);
+    return (wide.get() ? RemoveDirectoryW(wide.get()) : RemoveDirectoryA(name)) != 0;
+}
+
 bool replaceFile(const char* from, const wchar_t* fromW, const char* to, const wchar_t* toW) {
     const WideName wideFrom(from, fromW), wideTo(to, toW);
     if (wideFrom.get() && wideTo.get()) return MoveFileExW(wideFrom.get(), wideTo.get(), MOVEFILE_REPLACE_EXISTING) != 0;

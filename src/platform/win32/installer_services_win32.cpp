@@ -102,6 +102,109 @@ bool writeRememberedValue(const char* name, const char* data) {
     return result == ERROR_SUCCESS;
 }
 
+bool deleteRememberedValue(const char* name) {
+    HKEY handle;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kRememberedKey, 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS) return false;
+    const LONG result = RegDeleteValueA(handle, name);
+    RegCloseKey(handle);
+    return result == ERROR_SUCCESS;
+}
+
+namespace {
+
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+// The entry's key name; false when it does not fit.
+bool entryKeyName(const char* id, char* key, size_t capacity) {
+    if (std::strlen(kUninstallKey) + std::strlen(id) >= capacity) return false;
+    std::strcpy(key, kUninstallKey);
+    std::strcat(key, id);
+    return true;
+}
+
+HKEY entryRoot(bool machine) { return machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
+}  // namespace
+
+bool writeUninstallEntry(bool machine, const char* id, const EntryValue* values, size_t count) {
+    char key[256];
+    HKEY handle;
+    DWORD disposition;
+    if (!entryKeyName(id, key, sizeof key) ||
+        RegCreateKeyExA(entryRoot(machine), key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE | KEY_WOW64_64KEY,
+                        nullptr, &handle, &disposition) != ERROR_SUCCESS)
+        return false;
+    bool written = true;
+    for (size_t i = 0; i < count; i++) {
+        const EntryValue& value = values[i];
+        const DWORD number = value.number;
+        const LONG result =
+            value.text != nullptr
+                ? RegSetValueExA(handle, value.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.text),
+                                 static_cast<DWORD>(std::strlen(value.text) + 1))
+                : RegSetValueExA(handle, value.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+        written = written && result == ERROR_SUCCESS;
+    }
+    RegCloseKey(handle);
+    return written;
+}
+
+bool readUninstallEntry(bool machine, const char* id, const char* name, char* output, size_t capacity) {
+    char key[256];
+    HKEY handle;
+    if (capacity < 2 || !entryKeyName(id, key, sizeof key) ||
+        RegOpenKeyExA(entryRoot(machine), key, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &handle) != ERROR_SUCCESS)
+        return false;
+    DWORD type = 0;
+    DWORD size = static_cast<DWORD>(capacity - 1);
+    const LONG result = RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(output), &size);
+    RegCloseKey(handle);
+    if (result != ERROR_SUCCESS || type != REG_SZ) return false;
+    output[size] = 0;
+    return true;
+}
+
+bool deleteUninstallEntry(bool machine, const char* id) {
+    char key[256];
+    if (!entryKeyName(id, key, sizeof key)) return false;
+    // RegDeleteKeyEx (which takes the view) is missing before XP x64: the
+    // parent is opened in the 64-bit view and the entry deleted below it.
+    HKEY parent;
+    if (RegOpenKeyExA(entryRoot(machine), "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
+                      KEY_WRITE | KEY_WOW64_64KEY, &parent) != ERROR_SUCCESS)
+        return false;
+    const LONG result = RegDeleteKeyA(parent, id);
+    RegCloseKey(parent);
+    return result == ERROR_SUCCESS;
+}
+
+void localDateText(char* output) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wsprintfA(output, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+}
+
+bool startCopyOfProgram(const char* program, const char* arguments) {
+    char folder[MAX_PATH + 32];
+    if (!systemTempFolder(folder, MAX_PATH)) return false;
+    const size_t length = std::strlen(folder);
+    bool made = false;
+    for (unsigned n = 0; n < 1000 && !made; n++) {
+        wsprintfA(folder + length, "UlkRemove%u", n);
+        const FreshFolder fresh = createFreshFolder(folder, false);
+        if (fresh == FreshFolder::Failed) return false;
+        made = fresh == FreshFolder::Created;
+    }
+    if (!made) return false;
+    char copy[MAX_PATH + 48];
+    wsprintfA(copy, "%s\\uninstall.exe", folder);
+    if (!CopyFileA(program, copy, TRUE)) return false;
+    StartedProgram started;
+    if (!startProgram(nullptr, copy, arguments, folder, true, started)) return false;
+    closeProgram(started);
+    return true;
+}
+
 bool systemTempFolder(char* output, size_t capacity) {
     if (capacity < 2) return false;
     const DWORD length = GetTempPathA(static_cast<DWORD>(capacity - 1), output);
