@@ -11,6 +11,7 @@
 
 #include "cli/ulk_options.h"
 #include "core/exit_codes.h"
+#include "platform/charset.h"
 #include "script/app_identity.h"
 #include "script/script_keywords.h"
 #include "script/script_line.h"
@@ -41,6 +42,20 @@ void addQuoted(std::string& line, const char* label, const char* text) {
     line += '"';
 }
 
+// Commands an author may look for in the script that are options of
+// ulk a instead: the brand is set on the module, not read from the script.
+struct BrandHint {
+    const char* name;
+    const char* hint;
+};
+constexpr BrandHint kBrandHints[] = {
+    {"Icon", " (no such keyword: the installer's icon is set with ulk a --icon FILE.ico)"},
+    {"Picture", " (no such keyword: the side picture is set with ulk a --picture FILE.bmp)"},
+    {"Image", " (no such keyword: the side picture is set with ulk a --picture FILE.bmp)"},
+    {"Logo", " (no such keyword: the side picture is set with ulk a --picture FILE.bmp)"},
+    {"Bitmap", " (no such keyword: the side picture is set with ulk a --picture FILE.bmp)"},
+};
+
 // Why a line that looks like a command is no keyword.
 const char* ignoredHint(const ScriptLine& line) {
     const std::string name = line.name;
@@ -49,7 +64,10 @@ const char* ignoredHint(const ScriptLine& line) {
     if (start != std::string::npos && (start != 0 || end + 1 != name.size()) &&
         findKeyword(name.substr(start, end - start + 1).c_str()) != KeyNone)
         return " (blanks around the keyword: no command)";
-    return line.hasValue ? " (no such keyword)" : "";
+    if (!line.hasValue) return "";
+    for (const BrandHint& brand : kBrandHints)
+        if (equalsIgnoreCase(name.c_str(), brand.name)) return brand.hint;
+    return " (no such keyword)";
 }
 
 std::string ignoredText(const ScriptLine& line) {

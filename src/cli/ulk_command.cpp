@@ -107,6 +107,11 @@ int parseAndRun(int argc, char** argv) {
         ->needs("--sfx");
     a->add_option("--icon", add.icon, "The installer's icon: every image of this .ico replaces the module's")
         ->needs("--sfx");
+    a->add_option("--picture", add.picture,
+                  "The installer's side picture in place of the module's: a .bmp of 8 bits a pixel (plain or "
+                  "run-length coded) or of 4 or 24 bits (plain), or none for no picture")
+        ->type_name("FILE|none")
+        ->needs("--sfx");
     a->add_option("--version-info", add.versionInfo,
                   "KEY=VALUE of the installer's version resource (repeatable): ProductName, CompanyName, "
                   "FileDescription, FileVersion, ProductVersion, LegalCopyright, OriginalFilename")

@@ -48,6 +48,7 @@ struct AddOptions {
     std::vector<std::string> testSecurity;
     std::string messagesFile;  // translation file for the installer's message block
     std::string icon;                      // the installer's icon (.ico)
+    std::string picture;                   // the installer's side picture (.bmp), or "none"
     std::vector<std::string> versionInfo;  // KEY=VALUE of the installer's version resource
     std::string elevation;                 // user | admin | highest; empty: the module's own level
     // SOURCE_DATE_EPOCH when set: no stored time is later than this second.

@@ -76,6 +76,20 @@ std::string replaceIcon(std::vector<ResourceItem>& items, const std::vector<Icon
     return "";
 }
 
+// Every language of bitmap 101 goes; the new one takes the first one's.
+void replacePicture(std::vector<ResourceItem>& items, PictureChange change, const std::vector<uint8_t>& resource) {
+    const auto isOurs = [](const ResourceItem& item) { return isNumbered(item, kResourceBitmap, kModulePicture); };
+    const uint16_t language = languageOf(items, isOurs);
+    std::erase_if(items, isOurs);
+    if (change != PictureChange::Replace) return;
+    ResourceItem item;
+    item.type.id = kResourceBitmap;
+    item.name.id = kModulePicture;
+    item.language = language;
+    item.data = resource;
+    items.push_back(std::move(item));
+}
+
 std::string replaceVersion(std::vector<ResourceItem>& items, const std::vector<VersionField>& fields) {
     VersionResource version = versionInfoResource(fields);
     if (!version.error.empty()) return version.error;
@@ -140,6 +154,7 @@ std::string brandModule(std::vector<uint8_t>& module, const ModuleBrand& brand) 
     std::vector<ResourceItem> items;
     std::string error = readResources(module, items);
     if (error.empty() && !brand.icon.empty()) error = replaceIcon(items, brand.icon);
+    if (error.empty() && brand.picture != PictureChange::Keep) replacePicture(items, brand.picture, brand.pictureResource);
     if (error.empty() && !brand.versionFields.empty()) error = replaceVersion(items, brand.versionFields);
     if (error.empty() && !brand.executionLevel.empty()) error = replaceLevel(items, brand.executionLevel);
     std::vector<uint8_t> rebuilt(module);

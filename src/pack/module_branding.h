@@ -1,6 +1,7 @@
 #pragma once
 // An installer's brand on a copy of the module: the author's icon in place
-// of icon group 100, the author's version resource, and the execution level
+// of icon group 100, the author's side picture in place of bitmap 101 (or
+// none), the author's version resource, and the execution level
 // the manifest asks Windows for. The module's resource section is rebuilt;
 // everything else of the module stays as it was.
 #include <cstdint>
@@ -11,9 +12,14 @@
 #include "pack/version_info.h"
 
 constexpr uint16_t kModuleIconGroup = 100;
+constexpr uint16_t kModulePicture = 101;
+
+enum class PictureChange { Keep, Replace, Remove };
 
 struct ModuleBrand {
     std::vector<IconImage> icon;              // empty: the module's own
+    PictureChange picture = PictureChange::Keep;
+    std::vector<uint8_t> pictureResource;     // with Replace: an RT_BITMAP resource (parseBmpFile)
     std::vector<VersionField> versionFields;  // empty: the module's own version resource
     std::string executionLevel;               // asInvoker, requireAdministrator, highestAvailable; empty: as built
 };

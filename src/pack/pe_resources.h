@@ -23,6 +23,7 @@ struct ResourceItem {
     std::vector<uint8_t> data;
 };
 
+constexpr uint16_t kResourceBitmap = 2;
 constexpr uint16_t kResourceIcon = 3;
 constexpr uint16_t kResourceGroupIcon = 14;
 constexpr uint16_t kResourceVersion = 16;

@@ -22,16 +22,12 @@ box() {
 
 box "$tmp/box.png"
 
-# Side picture: a deep blue gradient in flat bands, the box, the product name
-# and a thin highlight line, reduced to 16 colours without dithering so that
-# rows hold long runs; bmp_rle8.py then run-length codes it (ImageMagick
+# Side picture: a deep blue gradient in flat bands and the box, and no words:
+# every installer that keeps it shows it, whoever made the installer. Reduced to 16 colours without dithering so
+# that rows hold long runs; bmp_rle8.py then run-length codes it (ImageMagick
 # writes no compressed palette BMP).
 convert -size 1x6 gradient:'#0d2a5c-#1c6bb0' -filter point -resize '93x302!' \
     \( "$tmp/box.png" -resize 64x64 \) -geometry +14+36 -composite \
-    -fill '#ffffff' -font DejaVu-Sans-Bold -pointsize 17 -gravity north -annotate +0+112 'Zorvex' \
-    -fill '#bcd7f2' -font DejaVu-Sans -pointsize 11 -annotate +0+134 'Installer' \
-    -stroke '#f2b233' -strokewidth 2 -draw 'line 18,156 75,156' \
-    -gravity south -stroke none -fill '#8fb4dc' -font DejaVu-Sans -pointsize 9 -annotate +0+10 'self-extracting' \
     +dither -colors 16 -compress none -type Palette BMP3:"$tmp/side.bmp"
 python3 bmp_rle8.py "$tmp/side.bmp" side.bmp
 

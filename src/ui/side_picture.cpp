@@ -37,12 +37,48 @@ void setImage(HWND control, HBITMAP image) {
     if (previous != nullptr && previous != moduleResources().bitmap && previous != image) DeleteObject(previous);
 }
 
+// Without a picture its frame goes and the column beside it takes the room
+// (layoutWithoutPicture). Done once: the hidden frame says it was done, and
+// later changes of scale move the widened controls with the rest.
+void giveRoomOfPicture(HWND dialog, HWND frame) {
+    if ((GetWindowLongPtrA(frame, GWL_STYLE) & WS_VISIBLE) == 0) return;
+    ShowWindow(frame, SW_HIDE);
+    const auto clientRect = [dialog](HWND window) {
+        RECT r;
+        GetWindowRect(window, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        return LayoutRect{r.left, r.top, r.right, r.bottom};
+    };
+    // The start dialog has ten controls; any past this many keep their place.
+    constexpr int kMaxControls = 32;
+    HWND windows[kMaxControls];
+    LayoutRect rects[kMaxControls], moved[kMaxControls];
+    int count = 0;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr && count < kMaxControls;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (child == frame) continue;
+        windows[count] = child;
+        rects[count] = moved[count] = clientRect(child);
+        count++;
+    }
+    layoutWithoutPicture(moved, count, clientRect(frame));
+    for (int i = 0; i < count; i++) {
+        if (moved[i].left == rects[i].left) continue;
+        MoveWindow(windows[i], moved[i].left, moved[i].top, moved[i].right - moved[i].left,
+                   moved[i].bottom - moved[i].top, FALSE);
+    }
+}
+
 }  // namespace
 
 void showSidePicture(HWND dialog, int control) {
     HBITMAP picture = moduleResources().bitmap;
     HWND window = GetDlgItem(dialog, control);
-    if (picture == nullptr || window == nullptr) return;
+    if (window == nullptr) return;
+    if (picture == nullptr) {
+        giveRoomOfPicture(dialog, window);
+        return;
+    }
     BITMAP info;
     RECT area;
     if (GetObjectA(picture, sizeof info, &info) == 0 || !GetClientRect(window, &area)) return;

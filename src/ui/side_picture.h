@@ -9,8 +9,10 @@
 constexpr UINT kDpiChanged = 0x02E0;
 
 // Shows the module's side picture in the control, scaled to the control's
-// current size when that is larger than the picture. Called when the dialog
-// starts and again after its scale changed (a move to another monitor).
+// current size unless it matches it already. Without a picture (an installer
+// built without one) the control is hidden and the controls beside it take
+// its room. Called when the dialog starts and again after its scale changed
+// (a move to another monitor).
 void showSidePicture(HWND dialog, int control);
 
 // Frees the scaled copy the control shows, if any; on the dialog's WM_DESTROY.

@@ -26,11 +26,21 @@ LayoutBox scaledDialogSize(LayoutRect client, DialogFrame frame, DialogScale sca
 // system's dialog frame).
 LayoutBox scaledChildBox(LayoutRect child, LayoutRect dialog, DialogFrame frame, DialogScale scale);
 
-// The size at which a picture is drawn in an area of the dialog. At the
-// dialog's design scale the area matches the picture to a pixel or two, and
-// the picture is drawn as it is; in a larger dialog (more dots per inch) it
-// is scaled up, keeping its proportions, to the largest size the area holds.
+// The size at which a picture is drawn in an area of the dialog. A picture
+// that matches the area to a pixel or two (the module's own at the dialog's
+// design scale) is drawn as it is; any other (a larger dialog, an author's
+// picture of another size) is scaled, keeping its proportions, to the largest
+// size the area holds.
 struct PictureSize {
     int width, height;
 };
 PictureSize pictureSizeForArea(PictureSize picture, PictureSize area);
+
+// Where a dialog's controls go when it shows no side picture (an installer
+// built without one). The controls that start in the column beside the
+// picture (the leftmost left edge right of it) start where the picture did
+// and keep their right edges, so the text areas and fields take the room;
+// the others (buttons further right, lines across) stay. Rectangles are in
+// the dialog's client area and are changed in place. (An array, not a
+// container: the module carries no library code that throws.)
+void layoutWithoutPicture(LayoutRect* controls, int count, LayoutRect picture);

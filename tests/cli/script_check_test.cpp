@@ -23,6 +23,9 @@ TEST(ScriptCheck, ShowsCommandsPhasesAndIgnoredLines) {
         {"TempMode=Go?,Setup", "1: TempMode [PhaseSettings, PhaseTempFolder] p1=\"Go?\" p2=\"Setup\" value=\"Go?,Setup\"\n"},
         {"Shortcut=D,app.exe", "1: Shortcut [PhaseShortcuts] p1=\"D\" p2=\"app.exe\" value=\"D,app.exe\"\n"},
         {"ExtSign=x", "1: ExtSign [no phase (accepted and ignored)] value=\"x\"\n"},
+        {"logo=side.bmp\nIcon=app.ico\n",
+         "1: ignored: \"logo\"=\"side.bmp\" (no such keyword: the side picture is set with ulk a --picture FILE.bmp)\n"
+         "2: ignored: \"Icon\"=\"app.ico\" (no such keyword: the installer's icon is set with ulk a --icon FILE.ico)\n"},
         // Block text is no slip; a command inside a block still acts, and
         // so does a wildcard delete: both are warned about.
         {"Text\n{\nNot=a keyword\nTitle=T\n}\nOops",

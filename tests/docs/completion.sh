@@ -13,7 +13,7 @@ source "$completion"
 
 work=$(mktemp -d /tmp/ulk-completion.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-cd "$work" && mkdir docs && touch logo.ico script.txt notes.md setup.exe data.ulk set.part1.ulk
+cd "$work" && mkdir docs && touch logo.ico side.bmp script.txt notes.md setup.exe data.ulk set.part1.ulk
 
 # offers LINE: what completing the end of LINE offers, sorted, on one line.
 offers() {
@@ -45,6 +45,7 @@ ulk a out.exe docs --method p|ppm
 ulk a out.exe docs --elevation |admin highest user
 ulk a out.exe docs --me|--messages --method
 ulk a out.exe docs --icon |docs logo.ico
+ulk a out.exe docs --picture |docs none side.bmp
 ulk a out.exe docs --comment-file |docs script.txt
 ulk a out.exe docs --sfx |docs setup.exe win32 win64
 ulk l |data.ulk docs set.part1.ulk setup.exe

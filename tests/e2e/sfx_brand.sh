@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An installer with its author's brand: `ulk a --sfx` with --icon (every size
-# of an .ico), --version-info and --elevation. The test program
+# of an .ico), --picture (a .bmp, or none), --version-info and --elevation. The test program
 # resource_probe reads the brand back through the system (EnumResourceNames,
 # LoadImage, GetFileVersionInfoW, the manifest's level); the installer must
 # still install silently, test clean with `ulk t`, and do both again after
@@ -74,6 +74,75 @@ if begin_case levels; then
     done
 fi
 
+# The author's side picture, 24 and 4 bits uncompressed (as ImageMagick
+# writes them) and 8 bits run-length coded: the probe loads bitmap 101 back
+# (size and corner pixels), and the start dialog shows it as it is (its red
+# corner on the screen).
+if begin_case picture start-dialog script; then
+    "$magick" -size 93x302 xc:'#2060a0' -fill '#ff0000' -draw 'rectangle 0,0 9,9' \
+        -fill '#00ff00' -draw 'rectangle 83,0 92,9' -fill '#ffff00' -draw 'rectangle 0,292 9,301' \
+        -type TrueColor BMP3:"$work/picture24.bmp" 2>/dev/null &&
+        "$magick" "$work/picture24.bmp" -type Palette BMP3:"$work/picture4.bmp" 2>/dev/null &&
+        python3 "$root/src/resources/bmp_rle8.py" "$work/picture4.bmp" "$work/picture8.bmp" ||
+        fail "could not make the test pictures"
+    for form in 24 4 8; do
+        build_installer "$work/picture$form.exe" "$payload" "Title=Pictured $form" --picture "$work/picture$form.bmp" ||
+            continue
+        probe "$work/picture$form.exe" >"$work/probe.txt"
+        for want in "picture 93x302" "pixel 0,0 FF0000" "pixel 92,0 00FF00" "pixel 0,301 FFFF00" "pixel 46,151 2060A0"; do
+            grep -qxF "$want" "$work/probe.txt" || fail "$form bits: probe lacks \"$want\": $(tr '\n' '|' <"$work/probe.txt")"
+        done
+        start_sfx "$work/dest-picture$form" "$work/picture$form.exe"
+        if ui -t 30000 wait "Pictured $form" >/dev/null; then
+            red=$(count_colour "$(shot "picture$form-start-dialog" "Pictured $form")" 255,0,0)
+            [ "$red" -ge 90 ] || fail "$form bits: the start dialog shows $red red pixels of the picture's 100"
+            ui click "Pictured $form" 1 >/dev/null
+        else
+            fail "$form bits: no start dialog"
+        fi
+        finish_sfx 60
+        expect_code 0 "picture $form bits"
+        same_tree "$payload" "$work/dest-picture$form" "picture $form bits"
+    done
+fi
+
+# --picture none: no bitmap 101; the license and start dialogs come up with
+# the picture's frame hidden and the text area where it was, and install.
+if begin_case no-picture start-dialog script prompts; then
+    if build_installer "$work/bare.exe" "$payload" "Title=Bare
+License=Bare terms
+{
+You may use the demo files for anything.
+}
+" --picture none; then
+        probe "$work/bare.exe" | grep -q "^picture" && fail "--picture none: the module still has bitmap 101"
+        start_sfx "$work/dest-bare" "$work/bare.exe"
+        if ui -t 30000 wait "Bare terms" >/dev/null; then
+            shot no-picture-license "Bare terms" >/dev/null
+            ui list "Bare terms" >"$work/license-controls.txt"
+            ui click "Bare terms" 1 >/dev/null
+        fi
+        if ui -t 30000 wait "Bare" >/dev/null; then
+            shot no-picture-start-dialog "Bare" >/dev/null
+            ui list "Bare" >"$work/start-controls.txt"
+            ui click "Bare" 1 >/dev/null
+        fi
+        finish_sfx 60
+        expect_code 0 "no picture"
+        same_tree "$payload" "$work/dest-bare" "no picture"
+        # FRAME TEXT: the frame is hidden and the text area starts where it did.
+        for pair in license-controls:102:101 start-controls:105:103; do
+            IFS=: read -r file frame text <<<"$pair"
+            frame_line=$(awk -F'\t' -v id="$frame" '$1 == id' "$work/$file.txt")
+            text_line=$(awk -F'\t' -v id="$text" '$1 == id' "$work/$file.txt")
+            [ -n "$frame_line" ] && [ -n "$text_line" ] || { fail "$file: controls not listed"; continue; }
+            [ "$(cut -f4 <<<"$frame_line")" = hidden ] || fail "$file: the empty picture frame is shown"
+            [ "$(cut -f5 <<<"$frame_line" | cut -d, -f1)" = "$(cut -f5 <<<"$text_line" | cut -d, -f1)" ] ||
+                fail "$file: the text area does not take the picture's room: $frame_line / $text_line"
+        done
+    fi
+fi
+
 # Signed after it was built: the signature goes behind the archive, which the
 # installer and ulk must still find and read to its end.
 if begin_case signed start-dialog script tool:osslsigncode tool:openssl; then
@@ -99,6 +168,14 @@ fi
 # Refused before anything is written: option, expected part of the message.
 if begin_case refused; then
     printf 'not an icon' >"$work/bad.ico"
+    # 4 by 1 pixels of 24 bits that spell the marker; 517 KB of pixels, more
+    # than the module may be.
+    { printf 'BM\x42\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x04\x00\x00\x00\x01\x00\x00\x00'
+      printf '\x01\x00\x18\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+      printf 'Ulk!\x1a\x07\x00\x00\x00\x00\x00\x00'; } >"$work/marker.bmp"
+    "$magick" -size 420x420 xc:gray -type TrueColor BMP3:"$work/huge.bmp" 2>/dev/null
+    # 400 KB: fits alone, not with the module.
+    "$magick" -size 370x370 xc:gray -type TrueColor BMP3:"$work/big.bmp" 2>/dev/null
     while IFS='|' read -r options message; do
         rm -f "$work/refused.exe"
         read -ra args <<<"$options"
@@ -110,12 +187,17 @@ if begin_case refused; then
         [ -e "$work/refused.exe" ] && fail "$options: an installer was written"
     done <<EOF
 --sfx $sfx_module --icon @work/bad.ico|bad.ico: not an icon file
+--sfx $sfx_module --picture @work/bad.ico|bad.ico: not a BMP file
+--sfx $sfx_module --picture @work/marker.bmp|marker.bmp: it holds bytes that the installer would take
+--sfx $sfx_module --picture @work/huge.bmp|huge.bmp: the picture takes
+--sfx $sfx_module --picture @work/big.bmp|big.bmp: with this picture the module is
 --sfx $sfx_module --version-info Comments=x|unknown key "Comments"
 --sfx $sfx_module --version-info ProductName|expected KEY=VALUE
 --sfx $sfx_module --elevation root|--elevation: root not in {user,admin,highest}
 --icon $icon|--icon requires --sfx
 --version-info ProductName=x|--version-info requires --sfx
 --elevation user|--elevation requires --sfx
+--picture none|--picture requires --sfx
 EOF
 fi
 

@@ -22,7 +22,8 @@ ResourceItem item(uint16_t type, uint16_t id, std::vector<uint8_t> data, uint16_
 }
 
 // The module's resources in small: icon group 100 with two images, a named
-// dialog, a manifest without a level and a version resource.
+// dialog, the side picture (German), a manifest without a level and a version
+// resource.
 std::vector<ResourceItem> moduleResources() {
     std::vector<ResourceItem> items;
     IconImage a, b;
@@ -34,6 +35,7 @@ std::vector<ResourceItem> moduleResources() {
     ResourceItem dialog = item(5, 0, {'d', 'l', 'g'});
     dialog.name.text = u"STARTDLG";
     items.push_back(dialog);
+    items.push_back(item(kResourceBitmap, 101, std::vector<uint8_t>(60, 0x42), 0x407));
     const std::string manifest = "<assembly>\n</assembly>\n";
     items.push_back(item(kResourceManifest, 1, {manifest.begin(), manifest.end()}));
     items.push_back(item(kResourceVersion, 1, std::vector<uint8_t>(92, 0x56)));
@@ -215,7 +217,7 @@ TEST_P(PeResources, BrandingRebuildsTheSectionAndMovesTheRelocations) {
     EXPECT_EQ(find(items, kResourceVersion, 1)->data, versionInfoResource(sampleBrand().versionFields).data);
     const std::vector<uint8_t>& manifest = find(items, kResourceManifest, 1)->data;
     EXPECT_NE(std::string(manifest.begin(), manifest.end()).find("level=\"asInvoker\""), std::string::npos);
-    EXPECT_EQ(items.size(), 7u);  // 3 images, group, dialog, manifest, version
+    EXPECT_EQ(items.size(), 8u);  // 3 images, group, dialog, picture, manifest, version
 
     // Headers: the relocations follow the new section, keep their bytes and
     // their directory; the image size covers them; no checksum.
@@ -256,6 +258,29 @@ TEST_P(PeResources, SameBrandTwiceGivesTheSameBytesAndGrowsOnlyByWhatWasAdded) {
     for (const IconImage& image : sampleBrand().icon) added += image.data.size() + 8 + 16 + 24 + 8;
     added += versionInfoResource(sampleBrand().versionFields).data.size() + 6 + 3 * 14;
     EXPECT_LE(once.size(), before + added + kFileAlign);
+}
+
+TEST_P(PeResources, PictureIsReplacedInItsLanguageOrRemoved) {
+    ModuleBrand brand;
+    brand.picture = PictureChange::Replace;
+    brand.pictureResource.assign(300, 0x77);
+    std::vector<uint8_t> module = syntheticModule(GetParam());
+    ASSERT_EQ(brandModule(module, brand), "");
+    std::vector<ResourceItem> items;
+    ASSERT_EQ(readResources(module, items), "");
+    const ResourceItem* picture = find(items, kResourceBitmap, 101);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->data, brand.pictureResource);
+    EXPECT_EQ(picture->language, 0x407);
+    EXPECT_EQ(items.size(), moduleResources().size());
+
+    brand.picture = PictureChange::Remove;
+    ASSERT_EQ(brandModule(module, brand), "");
+    items.clear();
+    ASSERT_EQ(readResources(module, items), "");
+    EXPECT_EQ(find(items, kResourceBitmap, 101), nullptr);
+    EXPECT_EQ(items.size(), moduleResources().size() - 1);
+    EXPECT_NE(find(items, kResourceGroupIcon, 100), nullptr);
 }
 
 TEST_P(PeResources, CertificateTableIsDroppedAndDataBeforeItKept) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 // A dialog at 100,50 with a 3-pixel border and a 20-pixel caption: window
 // 100,50 .. 406,373 (306 by 323 plus the inclusive pixel), client 300 by 300.
 TEST(DialogLayout, ScalesDialogAndChildren) {
@@ -37,7 +40,7 @@ TEST(DialogLayout, PictureSizeForArea) {
     } cases[] = {
         {{92, 302}, {93, 302}},    // design size, rounded a pixel short
         {{95, 304}, {93, 302}},    // within the slack
-        {{60, 200}, {93, 302}},    // smaller: never shrunk
+        {{60, 200}, {60, 195}},    // smaller: shrunk to fit
         {{186, 604}, {186, 604}},  // twice the size
         {{137, 453}, {137, 445}},  // width limits
         {{200, 453}, {140, 453}},  // height limits
@@ -49,4 +52,30 @@ TEST(DialogLayout, PictureSizeForArea) {
         EXPECT_EQ(size.height, c.expected.height) << c.area.width << "x" << c.area.height;
     }
     EXPECT_EQ(pictureSizeForArea({0, 0}, {100, 100}).width, 0);
+    // An author's picture drawn for twice the scale is halved at the design
+    // scale; a short wide one is fitted by its width.
+    EXPECT_EQ(pictureSizeForArea({186, 604}, {92, 302}).height, 299);
+    EXPECT_EQ(pictureSizeForArea({300, 100}, {93, 302}).width, 93);
+    EXPECT_EQ(pictureSizeForArea({300, 100}, {93, 302}).height, 31);
+}
+
+// The start dialog's controls at the design scale in pixels: the picture,
+// a label and the text area in the column beside it, a button further right
+// and the line across the dialog.
+TEST(DialogLayout, ControlsTakeTheRoomOfAMissingPicture) {
+    const LayoutRect picture = {9, 15, 101, 317};
+    const LayoutRect controls[] = {
+        {112, 239, 238, 252}, {112, 15, 508, 228}, {417, 253, 507, 276}, {0, 327, 523, 328}, {316, 336, 406, 359}};
+    LayoutRect moved[5];
+    std::copy(std::begin(controls), std::end(controls), moved);
+    layoutWithoutPicture(moved, 5, picture);
+    EXPECT_EQ(moved[0].left, 9);
+    EXPECT_EQ(moved[0].right, 238);
+    EXPECT_EQ(moved[1].left, 9);
+    EXPECT_EQ(moved[1].right, 508);
+    for (size_t i = 2; i < 5; i++) EXPECT_EQ(moved[i].left, controls[i].left) << i;
+    // Nothing right of the picture: nothing moves.
+    LayoutRect line = {0, 327, 523, 328};
+    layoutWithoutPicture(&line, 1, picture);
+    EXPECT_EQ(line.left, 0);
 }

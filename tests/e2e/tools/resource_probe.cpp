@@ -6,6 +6,8 @@
 //   version KEY=VALUE      the version strings (GetFileVersionInfoW, VerQueryValueW)
 //   fixed a.b.c.d a.b.c.d  file and product version of the fixed file info
 //   level LEVEL            the manifest's requested execution level
+//   picture WxH            bitmap 101 as LoadImage loads it
+//   pixel X,Y RRGGBB       its top-left, top-right, bottom-left and middle pixels
 // Usage: resource_probe FILE. Exit code 0, or 1 when the file cannot be loaded.
 #include <windows.h>
 
@@ -96,6 +98,26 @@ void printLevel(HMODULE module) {
     std::printf("level %s\n", manifest.substr(level + 7, end - level - 7).c_str());
 }
 
+void printPicture(HMODULE module) {
+    HBITMAP picture =
+        static_cast<HBITMAP>(LoadImageW(module, MAKEINTRESOURCEW(101), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (picture == nullptr) return;
+    BITMAP info{};
+    GetObjectW(picture, sizeof info, &info);
+    std::printf("picture %ldx%ld\n", static_cast<long>(info.bmWidth), static_cast<long>(info.bmHeight));
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    const POINT points[] = {{0, 0}, {info.bmWidth - 1, 0}, {0, info.bmHeight - 1}, {info.bmWidth / 2, info.bmHeight / 2}};
+    for (const POINT& p : points) {
+        const COLORREF c = GetPixel(dc, p.x, p.y);
+        std::printf("pixel %ld,%ld %02X%02X%02X\n", static_cast<long>(p.x), static_cast<long>(p.y), GetRValue(c),
+                    GetGValue(c), GetBValue(c));
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -110,6 +132,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     printIcons(module);
     printLevel(module);
+    printPicture(module);
     FreeLibrary(module);
     printVersion(argv[1]);
     return 0;
