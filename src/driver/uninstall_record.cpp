@@ -6,6 +6,7 @@
 
 #include "core/crc32.h"
 #include "platform/charset.h"
+#include "platform/safe_path.h"
 
 namespace {
 
@@ -46,52 +47,22 @@ void appendLine(GrowArray<char>& text, const char* tag, const char* value) {
     text.push('\n');
 }
 
-bool isDeviceName(const char* name, size_t length) {
-    // The part before the first dot, blanks at its end ignored.
-    size_t base = 0;
-    while (base < length && name[base] != '.') base++;
-    while (base > 0 && name[base - 1] == ' ') base--;
-    char upper[8] = {};
-    if (base == 0 || base > 7) return false;
-    for (size_t i = 0; i < base; i++) upper[i] = static_cast<char>(name[i] >= 'a' && name[i] <= 'z' ? name[i] - 32 : name[i]);
-    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
-    for (const char* device : devices)
-        if (std::strcmp(upper, device) == 0) return true;
-    // COM1 to COM9 and LPT1 to LPT9, and the superscript digits Windows also takes.
-    if (base >= 4 && (std::strncmp(upper, "COM", 3) == 0 || std::strncmp(upper, "LPT", 3) == 0)) {
-        const char* rest = upper + 3;
-        if (base == 4 && rest[0] >= '1' && rest[0] <= '9') return true;
-        if (base == 5 && static_cast<unsigned char>(rest[0]) == 0xC2 &&
-            (static_cast<unsigned char>(rest[1]) == 0xB9 || static_cast<unsigned char>(rest[1]) == 0xB2 ||
-             static_cast<unsigned char>(rest[1]) == 0xB3))
-            return true;
-    }
-    return false;
-}
-
-// One name of a path, [name, name + length).
-bool isSafeName(const char* name, size_t length) {
-    if (length == 0 || length > 255) return false;
-    bool onlyDotsAndBlanks = true;
-    for (size_t i = 0; i < length; i++) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7F || std::strchr(":*?\"<>|", c) != nullptr) return false;
-        if (c != '.' && c != ' ') onlyDotsAndBlanks = false;
-    }
-    // "." and "..", and the names Windows would cut to them.
-    if (onlyDotsAndBlanks) return false;
-    if (name[length - 1] == '.' || name[length - 1] == ' ') return false;
-    return !isDeviceName(name, length);
-}
-
-// Every name of path from start on is safe.
+// Every name of path from start on is a plain name: none empty or over 255
+// bytes, no control or wildcard character; what could reach a device, a
+// stream or a parent folder is refused as it is for archived names.
 bool namesAreSafe(const char* start) {
-    const char* name = start;
+    if (!isSafeArchivedName(start)) return false;
+    size_t length = 0;
     for (const char* p = start;; p++) {
-        if (*p != 0 && *p != '\\' && *p != '/') continue;
-        if (!isSafeName(name, static_cast<size_t>(p - name))) return false;
-        if (*p == 0) return true;
-        name = p + 1;
+        if (*p == 0 || *p == '\\' || *p == '/') {
+            if (length == 0 || length > 255) return false;
+            if (*p == 0) return true;
+            length = 0;
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7F || std::strchr("*?\"<>|", c) != nullptr) return false;
+        length++;
     }
 }
 

@@ -3,6 +3,7 @@
 // itself a command acts like any other line.
 #include "script/script.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,8 +52,9 @@ void setOverwrite(SfxSettings& settings, const char* value) {
 
 // AppId and its companions: the whole value, cut to the field.
 void setIdentityField(char* field, size_t size, const char* value) {
-    std::strncpy(field, value, size - 1);
-    field[size - 1] = 0;
+    const size_t length = std::min(std::strlen(value), size - 1);
+    std::memcpy(field, value, length);
+    field[length] = 0;
 }
 
 // One command of the current phase; next is the position after its line,

@@ -534,7 +534,7 @@ TEST_F(InstallerRunTest, RecordListsWhatTheInstallCreated) {
     EXPECT_EQ(installerRecord().uninstallEntries.count("HKLM\\Zorvex.Demo"), 1u);
     EXPECT_NE(fileText(destination / "uninstall.rec").find("\nscope\tmachine\n"), std::string::npos);
 
-    for (const std::string script : {std::string("TempMode\n") + kIdentity, std::string("Title=No id\nSilent=1")}) {
+    for (const std::string& script : {std::string("TempMode\n") + kIdentity, std::string("Title=No id\nSilent=1")}) {
         resetInstallerRecord();
         installerRecord().tempFolder = (temp.path / "tmp").string() + "/";
         window.reset();

@@ -23,11 +23,12 @@ bool copyText(const char* text, char* output, size_t capacity) {
     return true;
 }
 
-// A REG_SZ value into output, always terminated.
-bool readStringValue(HKEY root, const char* key, const char* name, char* output, size_t capacity) {
+// A REG_SZ value into output, always terminated; view may pick the
+// registry's 64-bit view (KEY_WOW64_64KEY).
+bool readStringValue(HKEY root, const char* key, const char* name, char* output, size_t capacity, REGSAM view = 0) {
     if (capacity < 2) return false;
     HKEY handle;
-    if (RegOpenKeyExA(root, key, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExA(root, key, 0, KEY_QUERY_VALUE | view, &handle) != ERROR_SUCCESS) return false;
     DWORD type = 0;
     DWORD size = static_cast<DWORD>(capacity - 1);
     const LONG result = RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(output), &size);
@@ -151,17 +152,8 @@ bool writeUninstallEntry(bool machine, const char* id, const EntryValue* values,
 
 bool readUninstallEntry(bool machine, const char* id, const char* name, char* output, size_t capacity) {
     char key[256];
-    HKEY handle;
-    if (capacity < 2 || !entryKeyName(id, key, sizeof key) ||
-        RegOpenKeyExA(entryRoot(machine), key, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &handle) != ERROR_SUCCESS)
-        return false;
-    DWORD type = 0;
-    DWORD size = static_cast<DWORD>(capacity - 1);
-    const LONG result = RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(output), &size);
-    RegCloseKey(handle);
-    if (result != ERROR_SUCCESS || type != REG_SZ) return false;
-    output[size] = 0;
-    return true;
+    return entryKeyName(id, key, sizeof key) &&
+           readStringValue(entryRoot(machine), key, name, output, capacity, KEY_WOW64_64KEY);
 }
 
 bool deleteUninstallEntry(bool machine, const char* id) {
