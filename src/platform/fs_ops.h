@@ -55,7 +55,7 @@ bool findOne(const char* mask, const wchar_t* maskW, FoundEntry& entry);
 
 // Results of createOneFolder.
 enum FolderResult : int { FolderCreated = 0, FolderFailed = 1, FolderBadPath = 2 };
-int createOneFolder(const char* name, const wchar_t* nameW, uint32_t attributes);
+FolderResult createOneFolder(const char* name, const wchar_t* nameW, uint32_t attributes);
 // Creates every missing folder along the path, splitting at native separators;
 // the last component too unless skipLast. Failures are ignored.
 void createFolderPath(const char* path, const wchar_t* pathW, bool skipLast);

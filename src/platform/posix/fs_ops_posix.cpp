@@ -127,7 +127,7 @@ bool findOne(const char* mask, const wchar_t* maskW, FoundEntry& entry) {
     return true;
 }
 
-int createOneFolder(const char* name, const wchar_t* nameW, uint32_t attributes) {
+FolderResult createOneFolder(const char* name, const wchar_t* nameW, uint32_t attributes) {
     char buffer[kSystemNameSize];
     const char* path = systemName(name, nameW, buffer, sizeof buffer);
     if (mkdir(path, 0777) == 0) {

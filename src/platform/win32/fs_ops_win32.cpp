@@ -127,7 +127,7 @@ bool findOne(const char* mask, const wchar_t* maskW, FoundEntry& entry) {
     return found;
 }
 
-int createOneFolder(const char* name, const wchar_t* nameW, uint32_t attributes) {
+FolderResult createOneFolder(const char* name, const wchar_t* nameW, uint32_t attributes) {
     const WideName wide(name, nameW);
     const BOOL created = wide.get() ? CreateDirectoryW(wide.get(), nullptr) : CreateDirectoryA(name, nullptr);
     if (created) {
