@@ -1,8 +1,8 @@
-// Entry point of the self-extractor module. It loads what every dialog needs,
-// hands the command line and its own path (the archive lives inside this
-// file, published as "sfxname" for every program it starts) to the
-// installer's run, and runs the start dialog over it. The run decides the
-// rest, Setup and the exit code included; this never returns.
+// The self-extractor module's program, which module_start.cpp enters. It
+// loads what every dialog needs, hands the command line and its own path (the
+// archive lives inside this file, published as "sfxname" for every program it
+// starts) to the installer's run, and runs the start dialog over it. The run
+// decides the rest, Setup and the exit code included; this never returns.
 #include <windows.h>
 
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "ui/html_view.h"
 #include "ui/message_layer.h"
+#include "ui/module_main.h"
 #include "ui/module_resources.h"
 #include "ui/start_dialog.h"
 #include "ui/ui_libraries.h"
@@ -53,7 +54,7 @@ void releaseResources() {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+void moduleMain() {
     restrictLibrarySearch();
     installSystemHooks();
     buildLeadByteTable();

@@ -7,6 +7,26 @@
 // the quick table works with that effective value.
 static uint32_t effectiveLimit(uint32_t limit) { return limit >= 0xFFFF ? 0x10000 : limit; }
 
+namespace huff {
+
+namespace {
+// Not constexpr, so that the table is built once at run time: the installer
+// module carries the loop instead of its 1.2 KB.
+struct PlainInfo {
+    uint32_t info[kMaxSymbols];
+    PlainInfo() {
+        for (uint32_t i = 0; i < kMaxSymbols; i++) info[i] = symbolInfo(i, 0);
+    }
+};
+}  // namespace
+
+const uint32_t* plainInfo() {
+    static const PlainInfo table;
+    return table.info;
+}
+
+}  // namespace huff
+
 void buildHuffTable(const uint8_t* lengths, uint32_t count, HuffTable& table, const uint32_t* info) {
     uint32_t lengthCount[16] = {};
     for (uint32_t i = 0; i < count; i++) lengthCount[lengths[i] & 15]++;
@@ -30,7 +50,7 @@ void buildHuffTable(const uint8_t* lengths, uint32_t count, HuffTable& table, co
         if (length != 0) table.symbols[next[length]++] = static_cast<uint16_t>(i);
     }
     table.symbolCount = count;
-    table.info = info != nullptr ? info : huff::kPlainInfo.info;
+    table.info = info != nullptr ? info : huff::plainInfo();
 
     // Quick table: every 10-bit prefix below the limit of length 10 has a code
     // of at most 10 bits, fully determined by the prefix (all limits up to

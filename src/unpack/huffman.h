@@ -41,14 +41,9 @@ constexpr uint32_t entryTotalBits(uint32_t entry) { return entry & kTotalMask; }
 // The largest alphabet (the main table).
 constexpr uint32_t kMaxSymbols = 299;
 
-// The info of tables whose symbols decode to themselves.
-struct PlainInfo {
-    uint32_t info[kMaxSymbols] = {};
-    constexpr PlainInfo() {
-        for (uint32_t i = 0; i < kMaxSymbols; i++) info[i] = symbolInfo(i, 0);
-    }
-};
-inline constexpr PlainInfo kPlainInfo;
+// The info of tables whose symbols decode to themselves (kMaxSymbols
+// entries), computed at the first call rather than stored in the program.
+const uint32_t* plainInfo();
 
 }  // namespace huff
 
@@ -63,7 +58,7 @@ struct HuffTable {
     uint16_t symbols[kMaxSymbols] = {};
     // huff::symbolInfo of each symbol, as given to buildHuffTable; a table
     // not built yet decodes every code to symbol 0, as an all-zero one did.
-    const uint32_t* info = huff::kPlainInfo.info;
+    const uint32_t* info = huff::plainInfo();
 };
 
 // count <= HuffTable::kMaxSymbols; only the low 4 bits of each length count.

@@ -47,8 +47,7 @@ struct Tables {
     uint32_t repeatLengthInfo[kRepeatLengthSymbols] = {};
 };
 
-constexpr Tables makeTables() {
-    Tables t{};
+constexpr void fillTables(Tables& t) {
     constexpr uint8_t slotsPerBits[19] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 14, 0, 12};
     uint32_t slot = 0, base = 0;
     for (uint32_t bits = 0; bits < 19; bits++) {
@@ -64,9 +63,17 @@ constexpr Tables makeTables() {
         t.mainInfo[kFirstLength + n] = huff::symbolInfo(kLengthValue + kLengthBase[n] + 3, kLengthBits[n]);
         t.repeatLengthInfo[n] = huff::symbolInfo(kLengthBase[n] + 2, kLengthBits[n]);
     }
+}
+
+constexpr Tables makeTables() {
+    Tables t{};
+    fillTables(t);
     return t;
 }
 
+// The tables as constants, for the checks below and the writer. The decoder
+// takes decoderTables() (lz_decoder.cpp), filled at run time, so that the
+// installer module need not store them (1.8 KB).
 inline constexpr Tables kTables = makeTables();
 static_assert(kTables.distanceBase[33] == 98304 && kTables.distanceBase[48] == 1048576 &&
               kTables.distanceBase[59] == 3932160);

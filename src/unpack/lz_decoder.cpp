@@ -83,6 +83,19 @@ inline uint32_t copyInWindow(uint8_t* win, uint32_t pos, uint32_t length, uint32
     return pos;
 }
 
+// Not constexpr, so that the tables are filled once at run time rather than
+// stored; fillTables is the code that made kTables.
+Tables decoderTablesOnce() {
+    Tables tables;
+    fillTables(tables);
+    return tables;
+}
+
+const Tables& decoderTables() {
+    static const Tables tables = decoderTablesOnce();
+    return tables;
+}
+
 }  // namespace
 
 void Unpacker::copyMatch(uint32_t length, uint32_t distance) {
@@ -90,13 +103,14 @@ void Unpacker::copyMatch(uint32_t length, uint32_t distance) {
 }
 
 void Unpacker::buildLzTables(const uint8_t* lengths) {
-    buildHuffTable(lengths, kMainSymbols, mainTable, kTables.mainInfo);
+    const Tables& tables = decoderTables();
+    buildHuffTable(lengths, kMainSymbols, mainTable, tables.mainInfo);
     lengths += kMainSymbols;
-    buildHuffTable(lengths, kDistanceSymbols, distanceTable, kTables.distanceInfo);
+    buildHuffTable(lengths, kDistanceSymbols, distanceTable, tables.distanceInfo);
     lengths += kDistanceSymbols;
     buildHuffTable(lengths, kLowOffsetSymbols, lowOffsetTable);
     lengths += kLowOffsetSymbols;
-    buildHuffTable(lengths, kRepeatLengthSymbols, repeatLengthTable, kTables.repeatLengthInfo);
+    buildHuffTable(lengths, kRepeatLengthSymbols, repeatLengthTable, tables.repeatLengthInfo);
 }
 
 // The loop reads its bits through a 64-bit buffer: `bits` holds `count` valid
