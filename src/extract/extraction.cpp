@@ -8,6 +8,7 @@
 #include "crypt/secure_wipe.h"
 #include "core/error_accounting.h"
 #include "core/messages.h"
+#include "core/run_state.h"
 #include "extract/extractor.h"
 #include "platform/charset.h"
 #include "platform/paths.h"
@@ -52,7 +53,13 @@ void extractAll(Extractor& extractor, ExtractOptions& options) {
     while (options.archiveNames.nextString(extractor.archiveName, kNameCapacity, extractor.archiveNameW,
                                            kNameCapacity))
         extractArchive(extractor, options);
-    if (extractor.extractedCount == 0) raiseError(ExitWarning);
+    // A cancelled run (Cancel, Ctrl+C, a password prompt declined) ends as a
+    // user break wherever the cancel stopped it: at an entry's line as inside
+    // its data. An earlier warning or error keeps its own code.
+    if (runState().cancelled())
+        raiseError(ExitUserBreak);
+    else if (extractor.extractedCount == 0)
+        raiseError(ExitWarning);
 }
 
 void extractArchive(Extractor& extractor, ExtractOptions& options) {
