@@ -42,9 +42,15 @@ public:
     ParallelPacker(const ParallelPacker&) = delete;
     ParallelPacker& operator=(const ParallelPacker&) = delete;
 
+    // Entries submitted and not released are open files: at most this many,
+    // whatever the number of threads.
+    static constexpr size_t kMaxEntriesInFlight = 192;
+
     // Whether the caller should submit another entry now: false while the
-    // window of tasks in flight is full.
-    bool wantsMore() const { return tasksInFlight < 2 * size_t(threadCount) + 2; }
+    // window of tasks in flight is full (a batch being filled is filled).
+    bool wantsMore() const {
+        return jobs.size() < kMaxEntriesInFlight && (openBatch > 0 || tasksInFlight < 2 * size_t(threadCount) + 2);
+    }
     // Queues an entry for coding; reader must stay valid until it is released.
     void submit(EntryReader& reader, uint64_t expectedSize);
     // The packed bytes of the oldest entry not released, for the writer.
