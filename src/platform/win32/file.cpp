@@ -12,6 +12,7 @@
 #include "platform/file_table.h"
 #include "platform/fs_ops.h"
 #include "platform/process.h"
+#include "platform/win32/filetime.h"
 #include "platform/win32/wide_name.h"
 
 namespace {
@@ -76,10 +77,6 @@ File::NewFile File::createFile(const char* name, const wchar_t* nameW, bool excl
     return NewFile::Created;
 }
 
-bool File::create(const char* name, const wchar_t* nameW) { return createFile(name, nameW, false) == NewFile::Created; }
-
-File::NewFile File::createNew(const char* name, const wchar_t* nameW) { return createFile(name, nameW, true); }
-
 bool File::close() {
     bool ok = true;
     if (isOpen()) {
@@ -142,13 +139,7 @@ bool File::truncate() { return SetEndOfFile(systemHandle(handle)) != 0; }
 
 void File::setTimes(const TimeValue* modification, const TimeValue* creation, const TimeValue* access) {
     auto given = [](const TimeValue* time) { return time != nullptr && time->isSet(); };
-    auto convert = [](const TimeValue* time) {
-        const uint64_t value = time->toFileTime();
-        FILETIME result;
-        result.dwLowDateTime = static_cast<DWORD>(value);
-        result.dwHighDateTime = static_cast<DWORD>(value >> 32);
-        return result;
-    };
+    auto convert = [](const TimeValue* time) { return toFiletime(time->toFileTime()); };
     FILETIME times[3] = {};
     if (given(creation)) times[0] = convert(creation);
     if (given(access)) times[1] = convert(access);
