@@ -121,14 +121,13 @@ std::unique_ptr<EntryCompressor> makeCompressor(const AddOptions& options) {
 // attributes (host system 2). The module on Windows gives entries of host 3
 // plain attributes, so an installer records the attributes it can apply (a
 // read-only file stays read-only); a plain archive keeps the mode for ulk.
-void recordAttributes(const std::string& path, const FoundEntry& found, bool forInstaller, WriterEntry& entry) {
-    uint32_t mode = 0;
-    if (!forInstaller && readUnixMode(path.c_str(), nullptr, mode)) {
+void recordAttributes(const Source& source, bool forInstaller, WriterEntry& entry) {
+    if (!forInstaller && source.unixMode != 0) {
         entry.hostSystem = HostUnix;
-        entry.attributes = mode;
+        entry.attributes = source.unixMode;
     } else {
         entry.hostSystem = HostWindows;
-        entry.attributes = found.attributes;
+        entry.attributes = source.attributes;
     }
 }
 
@@ -168,8 +167,10 @@ Prepared prepare(const Source& source, const AddOptions& options, const TimeValu
                  std::vector<std::string>& leftOut, AddProgress& progress) {
     Prepared item;
     item.source = &source;
+    // Looked up when it was listed; one that vanished then gets its lookup's
+    // message now, in order.
     FoundEntry found;
-    if (!findOne(source.path.c_str(), nullptr, found)) {
+    if (!source.found && !findOne(source.path.c_str(), nullptr, found)) {
         reportCannotOpen(source.path.c_str(), lastSystemError());
         raiseError(ExitOpen);
         leftOut.push_back(source.path);
@@ -177,16 +178,22 @@ Prepared prepare(const Source& source, const AddOptions& options, const TimeValu
         item.skipped = true;
         return item;
     }
+    Source again;
+    if (!source.found) {
+        again.path = source.path;
+        takeLookup(found, again);
+    }
+    const Source& looked = source.found ? source : again;
     WriterEntry& entry = item.entry;
     entry.name = source.name;
-    entry.isDirectory = found.isFolder;
-    recordAttributes(source.path, found, !options.sfxModule.empty(), entry);
-    entry.mtime = found.modificationTime;
+    entry.isDirectory = looked.folder;
+    recordAttributes(looked, !options.sfxModule.empty(), entry);
+    entry.mtime = looked.modificationTime;
     entry.precision.mtime = 3;
     if (options.sourceDateEpoch) clampEntryTimes(entry, latest);
     if (entry.isDirectory) return item;
     item.reader = std::make_unique<FileEntryReader>(progress);
-    if (!item.reader->file.open(source.path.c_str(), nullptr)) {
+    if (!item.reader->file.openListedFile(source.path.c_str(), nullptr)) {
         reportCannotOpen(source.path.c_str(), lastSystemError());
         raiseError(ExitOpen);
         leftOut.push_back(source.path);
@@ -195,7 +202,7 @@ Prepared prepare(const Source& source, const AddOptions& options, const TimeValu
         item.reader.reset();  // nothing to code: the packer must never see it
         return item;
     }
-    item.expectedSize = static_cast<uint64_t>(item.reader->file.length());
+    item.expectedSize = looked.size;
     return item;
 }
 
@@ -240,8 +247,7 @@ public:
     }
     // The next source in order; false after the last.
     bool next(Prepared& item) {
-        const size_t window = packer ? packer->window() : 1;
-        while (nextSource < sources.size() && ahead.size() < window) {
+        while (nextSource < sources.size() && (packer ? packer->wantsMore() : ahead.empty())) {
             ahead.push_back(prepare(sources[nextSource++], run.options, latest, run.leftOut, run.progress));
             Prepared& added = ahead.back();
             if (packer && added.reader) packer->submit(*added.reader, added.expectedSize);

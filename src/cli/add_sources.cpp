@@ -7,6 +7,7 @@
 
 #include "cli/archive_reports.h"
 #include "core/error_accounting.h"
+#include "platform/fs_ops.h"
 
 namespace fs = std::filesystem;
 
@@ -20,13 +21,18 @@ std::string utf8Of(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-// A path and, for a folder, everything below it in name order.
+// A path and, for a folder, everything below it in name order. One lookup
+// per path, whose result the writer takes.
 void collect(const fs::path& path, const std::string& name, std::vector<Source>& sources) {
-    std::error_code error;
-    const bool folder = fs::is_directory(path, error);
-    const uintmax_t size = folder ? 0 : fs::file_size(path, error);
-    sources.push_back({utf8Of(path), name, folder, error || folder ? 0 : uint64_t(size)});
+    Source source;
+    source.path = utf8Of(path);
+    source.name = name;
+    FoundEntry found;
+    if (findOne(source.path.c_str(), nullptr, found)) takeLookup(found, source);
+    const bool folder = source.folder;
+    sources.push_back(std::move(source));
     if (!folder) return;
+    std::error_code error;
     std::vector<fs::path> children;
     for (const auto& child : fs::directory_iterator(path, error)) children.push_back(child.path());
     std::sort(children.begin(), children.end());
@@ -36,6 +42,15 @@ void collect(const fs::path& path, const std::string& name, std::vector<Source>&
 }
 
 }  // namespace
+
+void takeLookup(const FoundEntry& found, Source& source) {
+    source.found = true;
+    source.folder = found.isFolder;
+    source.size = found.isFolder ? 0 : found.size;
+    source.attributes = found.attributes;
+    source.unixMode = found.unixMode;
+    source.modificationTime = found.modificationTime;
+}
 
 std::vector<Source> expandArguments(const std::vector<std::string>& arguments, std::vector<std::string>& leftOut) {
     std::vector<Source> sources;

@@ -5,12 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/time_value.h"
+
+// What the listing found of an input, carried to the writer so that each
+// input is looked up once (the file may still change before it is read).
 struct Source {
     std::string path;  // as the system names it, in UTF-8
     std::string name;  // in the archive, UTF-8 with "/"
     bool folder = false;
     uint64_t size = 0;  // as listed; the file may grow or shrink before it is read
+    bool found = false;  // false: it vanished while listed, and adding it reports that
+    uint32_t attributes = 0;
+    uint32_t unixMode = 0;  // 0 where the system has none
+    TimeValue modificationTime;
 };
+
+// Fills the source's lookup fields from what the system found.
+void takeLookup(const struct FoundEntry& found, Source& source);
 
 // Each argument and, for a folder, everything below it, named in the archive
 // from the argument's last component on. An argument that does not exist is

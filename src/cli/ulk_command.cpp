@@ -78,7 +78,8 @@ int parseAndRun(int argc, char** argv) {
     a->add_option("PATH", add.paths, "Files and folders to add")->required();
     a->add_option("-m,--method", add.method, "store, lz, ppm or best")
         ->check(CLI::IsMember({"store", "lz", "ppm", "best"}));
-    a->add_option("--level", add.level, "Compression level 1..5")->check(CLI::Range(1, 5));
+    a->add_option("--level", add.level, "Compression level 1..5 (default 3; 5 for an installer)")
+        ->check(CLI::Range(1, 5));
     a->add_option("--ppm-order", add.ppmOrder, "PPM model order 2..64")->check(CLI::Range(2, 64));
     a->add_option("--ppm-memory", add.ppmMemoryMb, "PPM model memory in MB 1..256")->check(CLI::Range(1, 256));
     a->add_option("--ppm-budget", add.ppmBudgetMb,
@@ -93,7 +94,8 @@ int parseAndRun(int argc, char** argv) {
     a->add_option("--comment-file", add.commentFile, "Archive comment (the installer script)");
     a->add_option("--sfx", add.sfxModule,
                   "Make an installer: put this module in front of the archive, win32 (the default when --sfx has "
-                  "no value), win64, or a path (ending in .exe, or given as --sfx=PATH)");
+                  "no value), win64, or a path (ending in .exe, or given as --sfx=PATH); without -m, --level "
+                  "and --solid it is packed solid at level 5");
     a->add_flag("-q,--quiet", add.quiet, "No line per added file");
     a->add_option("-j,--jobs", add.jobs,
                   "Entries coded at once in a non-solid archive (default: one per processor); the archive is the same for any number")
@@ -173,6 +175,14 @@ int parseAndRun(int argc, char** argv) {
         return ExitFatal;
     }
     if (!add.sfxModule.empty() && !resolveSfxModule(add.sfxModule, runningProgramPath())) return ExitFatal;
+    // An installer is packed once and unpacked on every user's machine, so
+    // unless its author chose, it gets what ships best: solid at level 5,
+    // within a few per cent of a solid LZMA installer's size and decoded
+    // several times faster (bench/installer_bench; the README has the figures).
+    if (!add.sfxModule.empty() && a->count("--method") == 0 && a->count("--level") == 0 && a->count("--solid") == 0) {
+        add.level = kInstallerLevel;
+        add.solid = true;
+    }
     return runAdd(add);
 }
 

@@ -22,6 +22,10 @@ struct ExtractCommandOptions {
     bool quiet = false;             // no entry lines or progress
 };
 
+// The level of an installer (--sfx) whose author gave no -m, --level or
+// --solid; it is solid too.
+constexpr int kInstallerLevel = 5;
+
 struct AddOptions {
     std::string archive;
     std::vector<std::string> paths;

@@ -21,13 +21,21 @@ CompressingSource::CompressingSource(EntryReader& reader, EntryCompressor* compr
       storeWhenLarger(storeWhenLarger),
       expectedSize(expectedSize) {}
 
-// Appends up to one chunk to buffer; returns the bytes added.
+// Appends up to one chunk to buffer; returns the bytes added. The room
+// starts at the size listed and a byte more (which finds the end at once),
+// so that a small file does not take a chunk's memory, and grows to a chunk
+// when the file is larger.
 size_t CompressingSource::fill(GrowArray<uint8_t>& buffer) {
     const size_t start = buffer.size();
-    buffer.resize(start + kStreamChunk);
+    size_t room = expectedSize < kStreamChunk ? static_cast<size_t>(expectedSize) + 1 : kStreamChunk;
+    buffer.resize(start + room);
     size_t got = 0;
     while (got < kStreamChunk) {
-        const size_t n = reader.read(buffer.data() + start + got, kStreamChunk - got);
+        if (got == room) {
+            room = kStreamChunk;
+            buffer.resize(start + room);
+        }
+        const size_t n = reader.read(buffer.data() + start + got, room - got);
         if (n == 0) break;
         got += n;
     }
@@ -78,6 +86,7 @@ void CompressingSource::next(const uint8_t*& data, size_t& size, bool& last) {
         // One byte past a chunk tells a whole entry from a streamed one.
         if (fill(chunk) < kStreamChunk || fill(chunk) == 0) {
             done = codeWholeEntry(*compressor, chunk.data(), chunk.size(), solidContinue, storeWhenLarger, out);
+            chunk.release();  // the entry may wait a while for the writer
             data = out.data();
             size = out.size();
             last = true;

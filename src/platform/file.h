@@ -19,6 +19,10 @@ public:
 
     bool open(const char* name, const wchar_t* nameW, bool update = false, bool shared = false);
     bool openWithReport(const char* name, const wchar_t* nameW);
+    // Opens for reading a path that a folder listing has just found to be a
+    // file, without open's check that it is no folder (one put there since
+    // fails at its first read): a status query less per file of an archive.
+    bool openListedFile(const char* name, const wchar_t* nameW);
     bool create(const char* name, const wchar_t* nameW);
     // Creates the file only when nothing stands under the name, not even a
     // link (which is never followed): for temporaries, whose names others

@@ -21,6 +21,7 @@ struct FoundEntry {
     wchar_t wideName[1024];  // the same, empty when it is plain ASCII
     uint64_t size = 0;
     uint32_t attributes = 0;
+    uint32_t unixMode = 0;  // the whole mode (of a link's target) where the system has one, else 0
     uint32_t dosTime = 0;
     bool isFolder = false;
     TimeValue modificationTime, creationTime, accessTime;

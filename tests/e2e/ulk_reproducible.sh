@@ -3,9 +3,10 @@
 # bytes, for every method, solid, volumes, a comment and (when the module is
 # built) an installer, although its files were touched between the runs and
 # the output is written from another folder, and by one coding thread against
-# three. The two runs also give fresh heap
-# memory different contents (AddressSanitizer fills it with the given byte in
-# the host build), so a byte the writer never set shows as a difference.
+# three (the tree holds many small files, which go to the threads in
+# batches). The two runs also give fresh heap memory different contents
+# (AddressSanitizer fills it with the given byte in the host build), so a
+# byte the writer never set shows as a difference.
 # Without the variable the runs differ, and only in their times.
 set -uo pipefail
 source "$(dirname "$0")/lib/common.sh"
@@ -26,8 +27,11 @@ printf '#!/bin/sh\n' >tree/sub/deeper/run.sh
 chmod 755 tree/sub/deeper/run.sh
 touch -d '2020-01-02 03:04:05' tree/old.txt
 printf 'Path=App\r\n' >script.txt
+# Many small files, which the coding threads take in batches.
+mkdir -p tree/many
+for i in $(seq 1 200); do seq "$i" $((i * 7 % 300 + i)) >tree/many/f$i.txt; done
 
-variants=("store|-m store" "lz|-m lz --level 5" "ppm|-m ppm" "best-solid|-m best --solid"
+variants=("default|" "store|-m store" "lz|-m lz --level 5" "ppm|-m ppm" "best-solid|-m best --solid"
           "volumes|--volume-size 100k" "comment|--comment-file $work/script.txt"
           "installer|--sfx $module --comment-file $work/script.txt")
 

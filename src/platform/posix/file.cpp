@@ -17,22 +17,41 @@
 #include "platform/posix/system_name.h"
 #include "platform/process.h"
 
-bool File::open(const char* name, const wchar_t* nameW, bool update, bool) {
+namespace {
+// The descriptor of an existing file, or -1 (errno set). A folder opens
+// without complaint here, so checkFolder refuses one as Windows does.
+int openExisting(const char* name, const wchar_t* nameW, bool update, bool checkFolder) {
     if (!namesFitFile(name, nameW)) {
-        createdHere = false;
         errno = ENAMETOOLONG;
-        return false;
+        return -1;
     }
     char buffer[kSystemNameSize];
-    int fd = ::open(systemName(name, nameW, buffer, sizeof buffer), (update ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    createdHere = false;
-    if (fd < 0) return false;
+    const int fd = ::open(systemName(name, nameW, buffer, sizeof buffer), (update ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0 || !checkFolder) return fd;
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         errno = EISDIR;
-        return false;
+        return -1;
     }
+    return fd;
+}
+}  // namespace
+
+bool File::open(const char* name, const wchar_t* nameW, bool update, bool) {
+    createdHere = false;
+    const int fd = openExisting(name, nameW, update, true);
+    if (fd < 0) return false;
+    handle = fd;
+    storeNames(name, nameW);
+    registerOpenFile(this);
+    return true;
+}
+
+bool File::openListedFile(const char* name, const wchar_t* nameW) {
+    createdHere = false;
+    const int fd = openExisting(name, nameW, false, false);
+    if (fd < 0) return false;
     handle = fd;
     storeNames(name, nameW);
     registerOpenFile(this);

@@ -99,11 +99,13 @@ bool FileFinder::next(FoundEntry& entry) {
         struct stat st {};
         if (lstat(entry.name, &st) != 0) continue;
         const bool isLink = S_ISLNK(st.st_mode);
+        bool modeKnown = !isLink;
         if (isLink) {
             struct stat target {};
-            if (stat(entry.name, &target) == 0) st.st_mode = target.st_mode;
+            if (stat(entry.name, &target) == 0) st.st_mode = target.st_mode, modeKnown = true;
         }
         fillFromStat(st, isLink, entry);
+        entry.unixMode = modeKnown ? st.st_mode : 0;
         fillWideName(entry);
         return true;
     }
@@ -118,11 +120,13 @@ bool findOne(const char* mask, const wchar_t* maskW, FoundEntry& entry) {
     struct stat st {};
     if (lstat(full, &st) != 0) return false;
     const bool isLink = S_ISLNK(st.st_mode);
+    bool modeKnown = !isLink;
     if (isLink) {
         struct stat target {};
-        if (stat(full, &target) == 0) st.st_mode = target.st_mode;
+        if (stat(full, &target) == 0) st.st_mode = target.st_mode, modeKnown = true;
     }
     fillFromStat(st, isLink, entry);
+    entry.unixMode = modeKnown ? st.st_mode : 0;
     fillWideName(entry);
     return true;
 }

@@ -55,6 +55,9 @@ bool File::open(const char* name, const wchar_t* nameW, bool update, bool shared
     return true;
 }
 
+// Opening a folder fails here anyway: nothing to save.
+bool File::openListedFile(const char* name, const wchar_t* nameW) { return open(name, nameW, false, false); }
+
 File::NewFile File::createFile(const char* name, const wchar_t* nameW, bool exclusive) {
     createdHere = true;
     storeNames(name, nameW);

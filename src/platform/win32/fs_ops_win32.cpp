@@ -17,6 +17,7 @@ template <typename Data>
 void fillCommon(const Data& data, FoundEntry& entry) {
     entry.size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
     entry.attributes = data.dwFileAttributes;
+    entry.unixMode = 0;
     entry.rawCreation = fromFiletime(data.ftCreationTime);
     entry.rawAccess = fromFiletime(data.ftLastAccessTime);
     entry.rawWrite = fromFiletime(data.ftLastWriteTime);
