@@ -151,9 +151,8 @@ void extractFolder(Extractor& extractor, const ExtractOptions& options, FileHead
     if (result != FolderCreated) {
         exists = pathExists(name, nameW);
         if (exists && !isFolderAttributes(getAttributes(name, nameW))) {
-            bool declined = false;
-            createOutputFile(options, nullptr, extractor.destName, header.dosModTime, header.unpackedSize,
-                             options.overwriteMode, extractor.destNameW, declined);
+            createOutputFile(nullptr, extractor.destName, extractor.destNameW, header.dosModTime,
+                             header.unpackedSize, options.overwriteMode);
             exists = false;
             nameW = wideOrNull(extractor.destNameW);
         }
@@ -179,24 +178,24 @@ void extractFolder(Extractor& extractor, const ExtractOptions& options, FileHead
 // The output file, with one retry under a repaired name.
 bool openOutput(Extractor& extractor, const ExtractOptions& options, const FileHeader& header, File& output,
                 bool& replacing) {
-    bool declined = false;
-    if (createOutputFile(options, &output, extractor.destName, header.dosModTime, header.unpackedSize,
-                         options.overwriteMode, extractor.destNameW, declined, &replacing))
-        return true;
-    if (declined) return false;
-    cannotCreate(extractor.destName);
-    if (isValidFileName(extractor.destName)) return false;
-    repairFileName(extractor.destName, true);
-    extractor.destNameW[0] = 0;
-    // The repaired name is another path: it gets the same walk as the first.
-    const size_t rootLength = std::strlen(options.destination);
-    if (!pathStaysInside(rootLength != 0 ? options.destination : ".", extractor.destName + rootLength)) return false;
-    createFolderPath(extractor.destName, nullptr, true);
-    if (createOutputFile(options, &output, extractor.destName, header.dosModTime, header.unpackedSize,
-                         options.overwriteMode, nullptr, declined, &replacing))
-        return true;
-    if (!declined) createFailed(extractor.destName);
-    return false;
+    OutputResult result = createOutputFile(&output, extractor.destName, extractor.destNameW, header.dosModTime,
+                                           header.unpackedSize, options.overwriteMode);
+    if (result == OutputResult::Failed) {
+        cannotCreate(extractor.destName);
+        if (isValidFileName(extractor.destName)) return false;
+        repairFileName(extractor.destName, true);
+        extractor.destNameW[0] = 0;
+        // The repaired name is another path: it gets the same walk as the first.
+        const size_t rootLength = std::strlen(options.destination);
+        if (!pathStaysInside(rootLength != 0 ? options.destination : ".", extractor.destName + rootLength))
+            return false;
+        createFolderPath(extractor.destName, nullptr, true);
+        result = createOutputFile(&output, extractor.destName, nullptr, header.dosModTime, header.unpackedSize,
+                                  options.overwriteMode);
+        if (result == OutputResult::Failed) createFailed(extractor.destName);
+    }
+    replacing = result == OutputResult::Replacing;
+    return result == OutputResult::Created || result == OutputResult::Replacing;
 }
 
 bool isDecodable(const FileHeader& header) {
