@@ -13,6 +13,7 @@
 #include "core/error_accounting.h"
 #include "core/messages.h"
 #include "core/user_services.h"
+#include "extract/entry_names.h"
 #include "extract/extractor.h"
 #include "extract/output_file.h"
 #include "extract/service_block.h"
@@ -23,79 +24,6 @@
 #include "platform/safe_path.h"
 
 namespace {
-
-// The names of one entry on its way out: the working names shown in messages,
-// stripped of anything that could reach above the destination, and the
-// destination names the output is made under.
-struct EntryNames {
-    char working[kNameCapacity];      // shown in messages
-    wchar_t workingW[kNameCapacity];  // empty without a wide name
-    bool useWide = false;
-};
-
-// The working names of an entry (the narrow name is already in the ANSI code page): the
-// wide name replaces the narrow one when it converts cleanly, and both are
-// stripped of anything that could reach above the destination.
-void buildWorkingNames(const FileHeader& header, EntryNames& names) {
-    std::memcpy(names.working, header.fileName, kNameCapacity);
-    names.workingW[0] = 0;
-    names.useWide = (header.flags & FileUnicodeName) != 0;
-    if (names.useWide) {
-        stripUnsafePrefix(header.fileNameW, names.workingW);
-        char narrow[kNameCapacity];
-        if (toNarrow(names.workingW, narrow, sizeof narrow) && isValidFileName(narrow))
-            std::memcpy(names.working, narrow, kNameCapacity);
-    }
-    char stripped[kNameCapacity];
-    stripUnsafePrefix(names.working, stripped);
-    std::memcpy(names.working, stripped, kNameCapacity);
-    // Messages and the output path both use the system's own separator.
-    toNativeSeparators(names.working);
-    toNativeSeparators(names.workingW);
-}
-
-// The last line of defence: what is left after stripping must name something
-// inside the destination, reached without following links out of it. Both
-// forms are walked: the file is made through the wide name when there is
-// one, and through the narrow name when that fails and the name is repaired.
-bool staysInsideDestination(const ExtractOptions& options, const EntryNames& names) {
-    const bool wide = names.useWide && names.workingW[0] != 0;
-    if (!isSafeArchivedName(names.working)) return false;
-    if (wide && !isSafeArchivedName(names.workingW)) return false;
-    if (options.testMode()) return true;  // nothing is created
-    const char* root = options.destination[0] != 0 ? options.destination : ".";
-    if (!pathStaysInside(root, names.working)) return false;
-    if (!wide) return true;
-    wchar_t rootW[kNameCapacity];
-    if (options.destinationW[0] != 0)
-        wideCopy(rootW, options.destinationW);
-    else if (!toWide(root, rootW, kNameCapacity))
-        return false;
-    return pathStaysInside(rootW, names.workingW);
-}
-
-// The destination names of an entry: the destination joined with the
-// archived name. False when the joined name does not fit its buffer.
-bool buildDestinationNames(Extractor& extractor, const ExtractOptions& options, const EntryNames& names) {
-    size_t prefix = std::strlen(options.destination);
-    if (prefix + std::strlen(names.working) >= kNameCapacity) return false;
-    std::strcpy(extractor.destName, options.destination);
-    std::strcat(extractor.destName, names.working);
-    toNativeSeparators(extractor.destName);
-    extractor.destNameW[0] = 0;
-    if (names.useWide) {
-        wchar_t prefixW[kNameCapacity];
-        if (options.destinationW[0] != 0)
-            wideCopy(prefixW, options.destinationW);
-        else if (!toWide(options.destination, prefixW, kNameCapacity))
-            return false;
-        if (wideLength(prefixW) + wideLength(names.workingW) >= kNameCapacity) return false;
-        wideCopy(extractor.destNameW, prefixW);
-        wideAppend(extractor.destNameW, names.workingW);
-        toNativeSeparators(extractor.destNameW);
-    }
-    return true;
-}
 
 // What a file block's data is used for.
 enum class DataUse {
@@ -211,7 +139,7 @@ bool selectFile(FileBlock& block) {
     bool exact = false;
     const bool matched = selectEntry(block.options, header, exact) != 0;
     if (matched && !exact) block.extractor.allExact = false;
-    buildWorkingNames(header, block.names);
+    block.names = workingNames(header);
     if (header.isVolumeLabel()) return false;
     // An entry with a version suffix is taken only when a mask names it exactly.
     block.selected = matched && (exact || (header.flags & FileVersion) == 0);
@@ -245,13 +173,20 @@ bool noticeAndPassword(FileBlock& block, bool solidSkip) {
 bool canExtract(FileBlock& block, bool solidSkip) {
     Extractor& extractor = block.extractor;
     bool extract = !solidSkip && !block.continued();
-    if (extract && !(staysInsideDestination(block.options, block.names) &&
-                     buildDestinationNames(extractor, block.options, block.names))) {
-        // Refused or too long: never created, the run goes on.
-        cannotCreate(block.names.working);
-        extract = false;
-        extractor.destName[0] = 0;
-        extractor.destNameW[0] = 0;
+    if (extract) {
+        std::optional<DestinationNames> destination;
+        if (staysInsideDestination(block.options, block.names))
+            destination = destinationNames(block.options, block.names);
+        if (destination) {
+            std::memcpy(extractor.destName, destination->name, sizeof extractor.destName);
+            std::memcpy(extractor.destNameW, destination->nameW, sizeof extractor.destNameW);
+        } else {
+            // Refused or too long: never created, the run goes on.
+            cannotCreate(block.names.working);
+            extract = false;
+            extractor.destName[0] = 0;
+            extractor.destNameW[0] = 0;
+        }
     }
     block.decodable = isDecodable(block.header);
     if (!block.decodable) {
