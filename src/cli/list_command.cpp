@@ -280,7 +280,7 @@ ListedComment readListedComment(Archive& archive, bool interactive) {
     GrowArray<char> comment;
     listed.status = readCommentWithStatus(archive, comment);
     if (listed.status == CommentLocked && interactive) {
-        if (userServices().askPassword(archive.password, "the archive comment"))
+        if (userServices().askPassword(archive.password.buffer(), "the archive comment"))
             listed.status = readCommentWithStatus(archive, comment);
         else
             runState().cancel = CancelState::None;  // declining this question cancels nothing else
@@ -320,13 +320,12 @@ void printComment(const ListedComment& comment) {
 }  // namespace
 
 int runList(const ListOptions& options) {
-    char password[kPasswordCapacity] = {};
+    Password password;
     if (options.passwordGiven) {
-        if (options.password.size() >= sizeof password) {
-            printText(stderr, "ulk: the password is longer than %zu characters\n", sizeof password - 1);
+        if (options.password.size() >= Password::kCapacity || !password.assign(options.password.c_str())) {
+            printText(stderr, "ulk: the password is longer than %zu characters\n", Password::kCapacity - 1);
             return ExitFatal;
         }
-        std::strcpy(password, options.password.c_str());
     }
     ListServices console(stdinIsTerminal(), options.json);
     setUserServices(&console);
@@ -335,7 +334,7 @@ int runList(const ListOptions& options) {
     ListedComment comment;
     bool identified = false;
     {
-        Archive archive(password);
+        Archive archive(&password);
         if (!archive.open(options.archive.c_str(), nullptr)) {
             reportCannotOpen(options.archive.c_str(), lastSystemError());
             raiseError(ExitOpen);
@@ -355,7 +354,6 @@ int runList(const ListOptions& options) {
         printTable(entries);
         printComment(comment);
     }
-    std::memset(password, 0, sizeof password);
     setUserServices(nullptr);
     return exitCode();
 }

@@ -158,10 +158,10 @@ bool selectFile(FileBlock& block) {
 bool noticeAndPassword(FileBlock& block, bool solidSkip) {
     const char* name = block.names.working;
     if (!userServices().showEntryLine(name, solidSkip)) return false;
-    char* password = block.extractor.password;
-    if ((block.header.flags & FileEncrypted) == 0 || password[0] != 0) return true;
-    if (userServices().askPassword(password, name)) return true;
-    password[0] = 0;
+    Password& password = block.extractor.password;
+    if ((block.header.flags & FileEncrypted) == 0 || !password.empty()) return true;
+    if (userServices().askPassword(password.buffer(), name)) return true;
+    password.wipe();
     addErrorLine(nullptr);
     addErrorLine(loadText(MsgWrongPassword), name);
     return false;
@@ -263,7 +263,7 @@ void decodeFile(FileBlock& block, DataUse use, File& output, bool replacing) {
     }
     PipeEntry entry;
     entry.packedSize = header.packedSize;
-    entry.password = extractor.password;
+    entry.password = extractor.password.text();
     entry.file = write ? &output : nullptr;
     entry.checkCrc = checked;
     pipe.prepareEntry(archive, header, entry);

@@ -5,17 +5,12 @@
 
 #include "archive/archive.h"
 #include "crypt/key_cache.h"
-#include "crypt/secure_wipe.h"
 #include "core/error_accounting.h"
 #include "core/messages.h"
 #include "extract/extractor.h"
 #include "platform/charset.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-
-// The password must not outlive the run in memory; the pipe's decryptor
-// wipes its own key state.
-Extractor::~Extractor() { secureWipe(password, sizeof password); }
 
 void runExtraction(const char* archiveName, const wchar_t* archiveNameW, ExtractRecorder* recorder) {
     ExtractOptions options;
@@ -33,7 +28,7 @@ namespace {
 struct SecretsWipedAtEnd {
     ExtractOptions& options;
     ~SecretsWipedAtEnd() {
-        secureWipe(options.password, sizeof options.password);
+        options.password.wipe();
         clearKeyCache();
     }
 };
@@ -58,8 +53,8 @@ void extractAll(Extractor& extractor, ExtractOptions& options) {
 void extractArchive(Extractor& extractor, ExtractOptions& options) {
     // The archive shares the run's password buffer, so a password typed for
     // encrypted headers also opens the entries.
-    if (options.password[0] != 0) std::memcpy(extractor.password, options.password, sizeof extractor.password);
-    Archive archive(extractor.password);
+    if (!options.password.empty()) extractor.password.assign(options.password.text());
+    Archive archive(&extractor.password);
     const wchar_t* nameW = extractor.archiveNameW[0] != 0 ? extractor.archiveNameW : nullptr;
     ExtractObserver* observer = options.observer;
     const bool opened = observer != nullptr ? archive.open(extractor.archiveName, nameW)

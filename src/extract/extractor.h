@@ -14,7 +14,6 @@ struct FileHeader;
 
 struct Extractor {
     Extractor() : unpacker(pipe) {}
-    ~Extractor();
     Extractor(const Extractor&) = delete;
     Extractor& operator=(const Extractor&) = delete;
 
@@ -25,7 +24,7 @@ struct Extractor {
     bool allExact = true;
     char archiveName[kNameCapacity] = {};
     wchar_t archiveNameW[kNameCapacity] = {};
-    char password[kPasswordCapacity] = {};
+    Password password;
     bool lastExtracted = false;
     bool authenticityFound = false;
     char destName[kNameCapacity] = {};
