@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "archive/archive.h"
+#include "archive/block_cursor.h"
 #include "archive/comment.h"
-#include "archive/volume.h"
 #include "cli/console_services.h"
 #include "cli/ulk_options.h"
 #include "core/error_accounting.h"
@@ -142,11 +142,12 @@ std::string printable(std::string text) {
 
 // Walks the archive and its further volumes.
 void collectEntries(Archive& archive, std::vector<ListedEntry>& entries) {
-    bool haveBlock = false;
     bool afterEntry = false;
-    for (;;) {
-        if (!haveBlock && archive.readBlockHeader() == 0) break;
-        haveBlock = false;
+    BlockCursor cursor(archive);
+    while (cursor.next(false) != 0) {
+        // Service blocks at the start of a volume are not shown under the
+        // entry that ended the volume before.
+        if (cursor.enteredVolume()) afterEntry = false;
         if (archive.currentBlockType == BlockService) {
             if (afterEntry && !entries.empty()) noteNtfsBlock(archive.serviceHeader, entries.back());
             archive.skipToNextBlock();
@@ -172,10 +173,6 @@ void collectEntries(Archive& archive, std::vector<ListedEntry>& entries) {
                 e.split = (h.flags & (FileSplitBefore | FileSplitAfter)) != 0;
                 entries.push_back(e);
             }
-        } else if (archive.currentBlockType == BlockEnd) {
-            if ((archive.endHeader.flags & EndNextVolume) == 0 || !openNextVolume(archive, nullptr)) break;
-            haveBlock = true;
-            continue;
         }
         archive.skipToNextBlock();
     }

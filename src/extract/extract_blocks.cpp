@@ -1,30 +1,13 @@
-// The block dispatcher: one block of an archive's walk by its kind. Volume
-// ends and end blocks lead into the next volume, authenticity blocks end the
-// selection, service blocks apply to the entry produced before them, and file
-// blocks go to file_entry.cpp.
+// The block dispatcher: one block of an archive's walk by its kind.
+// Authenticity blocks end the selection, service blocks apply to the entry
+// produced before them, and file blocks go to file_entry.cpp; the cursor of
+// the walk has followed end blocks into the next volume.
 #include <cstring>
 
 #include "archive/archive.h"
-#include "archive/volume.h"
-#include "core/error_accounting.h"
 #include "extract/extraction.h"
 
-namespace {
-
-bool followVolume(Archive& archive) {
-    if (openNextVolume(archive, nullptr)) return true;
-    raiseError(ExitWarning);
-    return false;
-}
-
-}  // namespace
-
-bool Extraction::extractBlock(Archive& archive, size_t headerSize) {
-    // The end of a volume leads on only when the last entry continues.
-    if (headerSize == 0) {
-        if (!pipe.nextVolumeNeeded || !followVolume(archive)) return false;
-        walk.authenticityFound = false;
-    }
+bool Extraction::extractBlock(Archive& archive) {
     switch (archive.currentBlockType) {
     case BlockFile:
         return extractFileBlock(archive);
@@ -37,11 +20,6 @@ bool Extraction::extractBlock(Archive& archive, size_t headerSize) {
         if (produced.done)
             applyServiceBlock(serviceBlocks, options, archive, produced.names.name, produced.names.wideOrNull());
         break;
-    case BlockEnd:
-        if ((archive.endHeader.flags & EndNextVolume) == 0 || !followVolume(archive)) return false;
-        walk.authenticityFound = false;
-        archive.seek(archive.blockOffset);  // the loop reads the new volume's first block again
-        return true;
     default:
         break;
     }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "archive/archive.h"
+#include "archive/block_cursor.h"
 #include "core/error_accounting.h"
 #include "crypt/key_cache.h"
 #include "extract/extractor.h"
@@ -75,8 +76,11 @@ void Extraction::extractArchive() {
     pipe.nextVolumeNeeded = false;
     walk = Walk{};
     produced.done = false;
-    for (;;) {
-        size_t size = archive.readBlockHeader();
-        if (!extractBlock(archive, size)) break;
+    // The end of a volume leads on only while the last entry continues.
+    BlockCursor cursor(archive);
+    while (cursor.next(pipe.nextVolumeNeeded) != 0) {
+        if (cursor.enteredVolume()) walk.authenticityFound = false;
+        if (!extractBlock(archive)) return;
     }
+    if (cursor.volumeMissing()) raiseError(ExitWarning);
 }

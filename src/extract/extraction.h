@@ -51,7 +51,7 @@ private:
     // extraction.cpp
     void extractArchive();
     // extract_blocks.cpp: false when the walk of this archive ends.
-    bool extractBlock(Archive& archive, size_t headerSize);
+    bool extractBlock(Archive& archive);
     // file_entry.cpp
     bool extractFileBlock(Archive& archive);
     bool selectFile(FileBlock& entry);
