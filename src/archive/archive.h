@@ -11,7 +11,6 @@
 #include "crypt/aes.h"
 #include "crypt/password.h"
 #include "core/grow_array.h"
-#include "archive/data_pipe.h"
 #include "platform/file.h"
 #include "platform/time_value.h"
 
@@ -102,9 +101,6 @@ public:
     bool solid = false;
     bool encrypted = false;
     bool hasComment = false;
-
-    // --- Data pipe: the extraction layer embeds its DataPipe here. ---
-    DataPipe pipe;  // unpacks service data (comments and the like)
 
 private:
     bool findMarker();

@@ -63,7 +63,7 @@ bool unpackServiceData(Archive& archive, GrowArray<uint8_t>* memory, File* file)
     }
     if ((header.flags & FileEncrypted) && archive.password.empty()) return false;  // never asked for here
     entry.showProgress = false;
-    DataPipe& pipe = archive.pipe;
+    DataPipe pipe;
     pipe.prepareEntry(archive, header, entry);
 
     if (header.method == MethodStored) {
