@@ -62,6 +62,12 @@ bool ConsoleServices::askPasswordLine(char* entered, const char* fileName, void*
 }
 
 bool ConsoleServices::askPassword(char* password, const char* fileName) {
+    // Without a terminal nobody was asked, so nobody cancelled: the entry is
+    // refused and the run ends as one that extracted nothing, not as a break.
+    if (!interactive && rememberedPassword.text[0] == 0) {
+        password[0] = 0;
+        return false;
+    }
     return providePassword(rememberedPassword, password, fileName, askPasswordLine, this);
 }
 

@@ -131,7 +131,7 @@ int parseAndRun(int argc, char** argv) {
     check->add_option("FILE", scriptCheck.file, "Installer script (the text given to --comment-file)")->required();
 
     app.allow_windows_style_options(false);
-    if (argc > 0) app.name(argv[0]);
+    app.name("ulk");  // the usage line names the command as the user types it, not its path
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     arguments = withSfxValues(arguments);
     std::reverse(arguments.begin(), arguments.end());

@@ -6,6 +6,7 @@
 #include "archive/archive.h"
 #include "archive/block_cursor.h"
 #include "core/error_accounting.h"
+#include "core/run_state.h"
 #include "crypt/key_cache.h"
 #include "extract/extractor.h"
 #include "platform/paths.h"
@@ -45,7 +46,13 @@ void runExtractionWith(ExtractOptions& options) {
 void Extraction::extractAll() {
     options.archiveNames.rewind();
     while (options.archiveNames.nextString(archiveName, kNameCapacity, archiveNameW, kNameCapacity)) extractArchive();
-    if (extractedCount == 0) raiseError(ExitWarning);
+    // A cancelled run (Cancel, Ctrl+C, a password prompt declined) ends as a
+    // user break wherever the cancel stopped it: at an entry's line as inside
+    // its data. An earlier warning or error keeps its own code.
+    if (runState().cancelled())
+        raiseError(ExitUserBreak);
+    else if (extractedCount == 0)
+        raiseError(ExitWarning);
 }
 
 void Extraction::extractArchive() {

@@ -589,7 +589,6 @@ bool ArchiveWriter::addRawBlock(uint8_t type, uint16_t flags, const std::vector<
     return writeHeader(header) && (data.empty() || writeBytes(data.data(), data.size()));
 }
 
-bool ArchiveWriter::addRawBytes(const std::vector<uint8_t>& bytes) { return writeBytes(bytes.data(), bytes.size()); }
 
 bool ArchiveWriter::finish() {
     if (options.writeEndBlock && !writeEnd(false)) return false;

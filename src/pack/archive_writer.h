@@ -166,8 +166,6 @@ public:
     // follows the header.
     bool addRawBlock(uint8_t type, uint16_t flags, const std::vector<uint8_t>& body,
                      const std::vector<uint8_t>& data = {});
-    // Bytes written as they are (truncations, junk between blocks).
-    bool addRawBytes(const std::vector<uint8_t>& bytes);
     bool finish();
 
     // A point between entries to come back to: dropAfter removes everything
@@ -183,7 +181,6 @@ public:
 
     // The next file entry continues a solid run.
     bool solidContinues() const { return options.solid && firstFileWritten; }
-    unsigned volumeCount() const { return volumeIndex + 1; }
 
 private:
     struct State;

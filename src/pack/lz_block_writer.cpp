@@ -76,7 +76,9 @@ void putCodeLengthLengths(const uint8_t* lengths, Put put) {
     }
 }
 
-struct HeaderPlan {
+// A block's code lengths as they would be coded (against the previous
+// block's or alone), with the bits that takes.
+struct TablePlan {
     LengthItem items[kAllLengths];
     size_t itemCount = 0;
     uint8_t cltLengths[kCodeLengthSymbols];
@@ -306,7 +308,7 @@ void LzBlockWriter::chooseLengths(const LzHistogram& counts, uint8_t* lengths, b
 void LzBlockWriter::writeHeader(PackedBitWriter& bits, const uint8_t* lengths) {
     static const uint8_t zeros[kAllLengths] = {};
     int maxLength = std::clamp(options.maxCodeLength, 1, 15);
-    static thread_local HeaderPlan absolute, relative;
+    static thread_local TablePlan absolute, relative;
     absolute.build(lengths, zeros, maxLength);
     bool keepOld;
     if (options.tableMode == LzTableMode::Absolute) {
@@ -315,7 +317,7 @@ void LzBlockWriter::writeHeader(PackedBitWriter& bits, const uint8_t* lengths) {
         relative.build(lengths, previousLengths, maxLength);
         keepOld = options.tableMode == LzTableMode::KeepOld || relative.bits < absolute.bits;
     }
-    const HeaderPlan& plan = keepOld ? relative : absolute;
+    const TablePlan& plan = keepOld ? relative : absolute;
     bits.alignToByte();
     bits.putBits(keepOld ? 1 : 0, 2);
     putCodeLengthLengths(plan.cltLengths, [&](uint32_t v, int n) { bits.putBits(v, n); });
@@ -389,7 +391,7 @@ void LzBlockWriter::writeBlock(PackedBitWriter& bits, const LzToken* tokens, siz
             planLowOffsets(tokens, count, 0, 0, fresh.lowOffset);
             uint8_t lengths[kAllLengths];
             chooseLengths(fresh, lengths);
-            HeaderPlan plan;
+            TablePlan plan;
             plan.build(lengths, previousLengths, std::clamp(options.maxCodeLength, 1, 15));
             uint64_t newCost = tableCost(fresh, lengths) + plan.bits + code[kEndOfBlock].length + 1 + 7;
             if (keepCost <= newCost) {

@@ -12,6 +12,12 @@ LeadByteTable table = {};
 const LeadByteTable& leadByteTable() { return table; }
 void setLeadByteTable(const LeadByteTable& replacement) { table = replacement; }
 
+const char* oemToAnsiShared(const char* source) {
+    static char shared[4096];
+    oemToAnsi(source, shared, sizeof shared);
+    return shared;
+}
+
 const char* nextCharacter(const char* p) {
     if (table.multibyte && table.lead[static_cast<unsigned char>(*p)] && p[1] != 0) return p + 2;
     return p + 1;

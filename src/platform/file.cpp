@@ -51,6 +51,12 @@ bool File::openWithReport(const char* name, const wchar_t* nameW) {
     return false;
 }
 
+// The backends' createFile does the work: create truncates what is there,
+// createNew refuses it (and a link standing in its place).
+bool File::create(const char* name, const wchar_t* nameW) { return createFile(name, nameW, false) == NewFile::Created; }
+
+File::NewFile File::createNew(const char* name, const wchar_t* nameW) { return createFile(name, nameW, true); }
+
 bool File::createWithReport(const char* name, const wchar_t* nameW) {
     if (create(name, nameW)) return true;
     raiseError(ExitCreate);
@@ -63,7 +69,6 @@ bool File::deleteFile() {
     return removeFile(fileName, fileNameW);
 }
 
-bool File::setAttr(uint32_t attributes) { return setAttributes(fileName, fileNameW, attributes); }
 
 // A failed write asks the user whether to retry; a partial write is undone
 // first so that the whole buffer lands once. Without a retry the run ends

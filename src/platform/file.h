@@ -38,7 +38,6 @@ public:
     void setLength(int64_t size);
     bool truncate();
     void setTimes(const TimeValue* modification, const TimeValue* creation, const TimeValue* access);
-    bool setAttr(uint32_t attributes);
     bool isDevice();
     uint8_t getByte();
 

@@ -6,7 +6,6 @@
 
 bool stdinIsTerminal();
 bool stdoutIsTerminal();
-bool stderrIsTerminal();
 // Columns of the terminal on stdout: COLUMNS when it holds a plausible
 // number (the user's word, and what tests set), else what the terminal
 // reports, else 80.
@@ -22,8 +21,12 @@ bool readConsoleLine(char* buffer, size_t size, bool hidden);
 // in the command-line tool).
 void writeText(std::FILE* stream, const char* text);
 // printf-style formatting into writeText.
+// The C++ runtime formats with its own ISO printf on mingw too (%zu works),
+// so the check is the GNU one there, not the system's older printf.
 void printText(std::FILE* stream, const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+    __attribute__((format(gnu_printf, 2, 3)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;

@@ -94,12 +94,6 @@ void FilterQueue::removePending(size_t slot) {
     pending[slot] = nullptr;
 }
 
-uint32_t FilterQueue::pendingCount() const {
-    uint32_t n = 0;
-    for (size_t i = 0; i < pending.size(); i++) n += pending[i] != nullptr;
-    return n;
-}
-
 FilterQueue& Unpacker::filterQueue() {
     if (filters == nullptr) {
         filters = new (std::nothrow) FilterQueue();

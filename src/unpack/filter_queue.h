@@ -34,7 +34,6 @@ struct FilterQueue {
 
     void clear();
     void removePending(size_t slot);
-    uint32_t pendingCount() const;
 
     FilterVm vm;
     BitReader reader;                   // parses record bodies

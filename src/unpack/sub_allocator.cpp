@@ -129,7 +129,8 @@ uint32_t UnitAllocator::takeUnitsSlow(int i) {
 // largest classes that fit. The free blocks are gathered in one doubly
 // linked list whose head is kept here (reference 0 stands for the head).
 void UnitAllocator::mergeFreeBlocks() {
-    uint32_t headNext = 0, headPrev = 0;
+    // The head has no back link: nothing walks the list backwards past it.
+    uint32_t headNext = 0;
     auto next = [&](uint32_t r) { return r == 0 ? headNext : load32(base + r + kNextAt); };
     auto setNext = [&](uint32_t r, uint32_t v) {
         if (r == 0)
@@ -138,10 +139,7 @@ void UnitAllocator::mergeFreeBlocks() {
             store32(base + r + kNextAt, v);
     };
     auto setPrev = [&](uint32_t r, uint32_t v) {
-        if (r == 0)
-            headPrev = v;
-        else
-            store32(base + r + kPrevAt, v);
+        if (r != 0) store32(base + r + kPrevAt, v);
     };
     auto unlink = [&](uint32_t r) {
         uint32_t n = load32(base + r + kNextAt), p = load32(base + r + kPrevAt);
@@ -175,7 +173,6 @@ void UnitAllocator::mergeFreeBlocks() {
             store16(base + p + kUnitsAt, static_cast<uint16_t>(units + more));
         }
     }
-    (void)headPrev;
 
     while (headNext != 0) {
         uint32_t p = headNext;

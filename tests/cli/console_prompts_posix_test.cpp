@@ -88,7 +88,7 @@ TEST(ConsolePrompts, NoTerminalAsksNothing) {
     EXPECT_FALSE(console.askPassword(password, "a.txt"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_STREQ(password, "");
-    EXPECT_EQ(runState().cancel, CancelState::Requested);
+    EXPECT_EQ(runState().cancel, CancelState::None);  // nobody was asked, so nobody cancelled
 }
 
 // The password is asked once and kept for the rest of the run; an empty

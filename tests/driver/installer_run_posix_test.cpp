@@ -363,6 +363,7 @@ TEST_F(InstallerRunTest, FailedRunsSkipSetupAndEndWithTheirCode) {
         {"inaccessible destination", false, false, false, true, 0, {1, false},
          {"box \"/proc/none\"\nfolder is not accessible|Error", "end 0"}},
         // The first pump is the entry's line, the second one inside its data.
+        {"cancel at the entry's line", false, false, false, false, 1, {255, false}, {"cancel", "end 0"}},
         {"cancel during extraction", false, false, false, false, 2, {255, true}, {"cancel", "end 0"}},
     };
     for (const auto& c : cases) {

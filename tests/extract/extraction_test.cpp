@@ -145,7 +145,7 @@ TEST_F(Extraction, EncryptedEntries) {
     cancelled.passwordAnswers = {""};
     RunResult none = runExtract(archive, cancelled);
     EXPECT_TRUE(none.hasLine("Wrong password for a.txt"));
-    EXPECT_EQ(none.exitCode, 1);  // nothing extracted
+    EXPECT_EQ(none.exitCode, 255);  // the prompt declined: a user break, as a Cancel inside the data
     EXPECT_FALSE(fs::exists(out() + "a.txt"));
 }
 

@@ -105,12 +105,6 @@ void ansiToOem(const char* source, char* destination, size_t capacity) {
     destination[length] = 0;
 }
 
-const char* oemToAnsiShared(const char* source) {
-    static char shared[4096];
-    oemToAnsi(source, shared, sizeof shared);
-    return shared;
-}
-
 bool toNarrow(const wchar_t* source, char* destination, size_t capacity) {
     if (capacity == 0) return false;
     size_t length = 0;

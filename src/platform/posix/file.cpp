@@ -55,10 +55,6 @@ File::NewFile File::createFile(const char* name, const wchar_t* nameW, bool excl
     return NewFile::Created;
 }
 
-bool File::create(const char* name, const wchar_t* nameW) { return createFile(name, nameW, false) == NewFile::Created; }
-
-File::NewFile File::createNew(const char* name, const wchar_t* nameW) { return createFile(name, nameW, true); }
-
 bool File::close() {
     bool ok = true;
     if (isOpen()) {

@@ -11,7 +11,6 @@
 
 bool stdinIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
-bool stderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 int terminalColumns() {
     if (const char* columns = std::getenv("COLUMNS")) {

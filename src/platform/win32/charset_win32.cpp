@@ -75,12 +75,6 @@ void ansiToOem(const char* source, char* destination, size_t capacity) {
         convertCut(source, destination, capacity, false);
 }
 
-const char* oemToAnsiShared(const char* source) {
-    static char shared[4096];
-    oemToAnsi(source, shared, sizeof shared);
-    return shared;
-}
-
 bool toNarrow(const wchar_t* source, char* destination, size_t capacity) {
     if (capacity == 0) return false;
     const int size = capacity > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(capacity);
