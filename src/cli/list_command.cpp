@@ -42,16 +42,9 @@ struct ListedEntry {
 
 // UTF-16 units (in wchar_t on every platform) to UTF-8, pairs joined.
 std::string unitsToUtf8(const wchar_t* units) {
-    std::string out;
-    for (const wchar_t* p = units; *p != 0; p++) {
-        uint32_t c = static_cast<uint32_t>(*p) & 0xFFFF;
-        if (c >= 0xD800 && c < 0xDC00 && (static_cast<uint32_t>(p[1]) & 0xFC00) == 0xDC00) {
-            c = 0x10000 + ((c - 0xD800) << 10) + ((static_cast<uint32_t>(p[1]) & 0xFFFF) - 0xDC00);
-            p++;
-        }
-        char bytes[4];
-        out.append(bytes, putUtf8(bytes, c));
-    }
+    std::string out(wideLength(units) * 3 + 5, '\0');  // a unit takes at most 3 bytes, a pair 4
+    wideToUtf8(units, out.data(), out.size());
+    out.resize(std::strlen(out.c_str()));
     return out;
 }
 

@@ -56,7 +56,7 @@ void InstallerRun::readCommandLine(const char* commandLine) {
     module.uninstallSwitch = info.uninstall;
     std::memcpy(module.cleanupPath, info.cleanup, sizeof module.cleanupPath);
     if (info.silentSwitch) {
-        settings.silentMode = 1;
+        settings.silentMode = SilentHidden;
         settings.silentSwitch = true;
     }
 }
@@ -334,7 +334,7 @@ bool InstallerRun::findInstalled() {
     window->scriptWindow().setDestination(location);
     // An older version over a newer one asks first; a hidden run goes on,
     // as its administrator chose this installer.
-    if (settings.silentMode == 1 || compareAppVersions(settings.app.version, version) >= 0) return true;
+    if (settings.silentMode == SilentHidden || compareAppVersions(settings.app.version, version) >= 0) return true;
     const char* name = settings.app.name[0] != 0 ? settings.app.name : settings.app.id;
     char question[1400];
     formatText(question, sizeof question, loadText(MsgOlderVersion), version, name, settings.app.version);
@@ -378,7 +378,7 @@ void InstallerRun::startUninstall() {
     if (!loadUninstallRecord(module.modulePath, recorder.record)) {
         isFinished = true;
         window->setInstallText(loadText(MsgClose));
-        if (settings.silentMode == 1) window->scriptWindow().endDialog(1);
+        if (settings.silentMode == SilentHidden) window->scriptWindow().endDialog(1);
         return;
     }
     const UninstallRecord& record = recorder.record;
@@ -388,7 +388,7 @@ void InstallerRun::startUninstall() {
     formatText(caption, sizeof caption, loadText(MsgUninstallCaption), name);
     window->scriptWindow().setCaption(caption);
     window->scriptWindow().setDestination(root);
-    if (settings.silentMode != 1) {
+    if (settings.silentMode != SilentHidden) {
         char question[600];
         formatText(question, sizeof question, loadText(MsgUninstallQuestion), name);
         if (!window->scriptWindow().askYesNo(question, caption)) {
@@ -409,7 +409,7 @@ void InstallerRun::uninstall() {
     char temp[1024];
     if (systemTempFolder(temp, sizeof temp)) changeDirectory(temp);
     RetryThroughPrompts retry(prompts);
-    const RemovalResult result = removeInstalled(recorder.record, module.modulePath, settings.silentMode == 1, retry);
+    const RemovalResult result = removeInstalled(recorder.record, module.modulePath, settings.silentMode == SilentHidden, retry);
     if (result.failed == 0) {
         char name[256];
         systemText(recorder.record.app.name[0] != 0 ? recorder.record.app.name : recorder.record.app.id, name,
@@ -420,7 +420,7 @@ void InstallerRun::uninstall() {
     isExtracting = false;
     // A quiet uninstall (an administrator's, a package manager's) never
     // waits for a box: its exit code and log say how it went.
-    if (state.errorLineCount > 0 && settings.silentMode != 1) {
+    if (state.errorLineCount > 0 && settings.silentMode != SilentHidden) {
         isFinished = true;
         window->setInstallText(loadText(MsgClose));
         window->showMessage(loadText(summaryMessage(exitCode())), loadText(MsgError));

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/uninstall_record.h"
+#include "platform/charset.h"
 
 bool RunLog::open(const char* name) {
     file.reportErrors = false;

@@ -5,6 +5,7 @@
 
 #include "core/exit_codes.h"
 #include "core/messages.h"
+#include "script/sfx_settings.h"
 
 int progressPercent(uint64_t total64, uint64_t done64) {
     uint32_t total = uint32_t(total64);
@@ -21,19 +22,19 @@ int progressPercent(uint64_t total64, uint64_t done64) {
 
 SilentPlan silentPlan(int silentMode) {
     SilentPlan plan;
-    plan.showsHtmlText = silentMode == 0;
-    plan.runsLicense = silentMode != 1;
-    plan.locksDestination = silentMode == 2;
+    plan.showsHtmlText = silentMode == SilentInteractive;
+    plan.runsLicense = silentMode != SilentHidden;
+    plan.locksDestination = silentMode == SilentLocked;
     return plan;
 }
 
 bool licenseAccepted(intptr_t dialogResult) { return dialogResult == 1; }
 
 InstallPress installPress(int silentMode, CancelState cancel) {
-    if (silentMode == 0 || cancel != CancelState::None) return InstallPress::None;
+    if (silentMode == SilentInteractive || cancel != CancelState::None) return InstallPress::None;
     // Mode 1 extracts before the dialog is ever shown; the others let it
     // appear first.
-    return silentMode == 1 ? InstallPress::SendNow : InstallPress::Post;
+    return silentMode == SilentHidden ? InstallPress::SendNow : InstallPress::Post;
 }
 
 void buildDefaultText(char* out, size_t size) {

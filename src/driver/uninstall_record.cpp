@@ -351,23 +351,3 @@ bool isSafeRecordRoot(const char* path) {
     if (copy[namesLength - 1] == '\\' || copy[namesLength - 1] == '/') copy[namesLength - 1] = 0;
     return copy[0] != 0 && namesAreSafe(copy);
 }
-
-void wideToUtf8(const wchar_t* text, char* out, size_t capacity) {
-    char* end = out + capacity - 5;
-    char* p = out;
-    for (; *text != 0 && p < end; text++) {
-        uint32_t code = static_cast<uint32_t>(*text);
-        if (code >= 0xD800 && code < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000)
-            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<uint32_t>(*++text) - 0xDC00);
-        p = putUtf8(p, code);
-    }
-    *p = 0;
-}
-
-void narrowToUtf8(const char* text, char* out, size_t capacity) {
-    wchar_t* wide = static_cast<wchar_t*>(std::malloc(capacity * sizeof(wchar_t)));
-    if (wide == nullptr) outOfMemory();
-    if (!toWide(text, wide, capacity)) wide[0] = 0;
-    wideToUtf8(wide, out, capacity);
-    std::free(wide);
-}

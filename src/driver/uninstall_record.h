@@ -90,7 +90,3 @@ bool isSafeRecordPath(const char* path);
 // An absolute path with no "." or ".." names (a drive or share on Windows,
 // "/" on other systems).
 bool isSafeRecordRoot(const char* path);
-
-// Text in the narrow code page to UTF-8 and back, bounded by capacity.
-void narrowToUtf8(const char* text, char* out, size_t capacity);
-void wideToUtf8(const wchar_t* text, char* out, size_t capacity);

@@ -80,6 +80,11 @@ size_t utf8Length(uint32_t code);
 // Writes code as UTF-8 at out; returns the position after it.
 char* putUtf8(char* out, uint32_t code);
 
+// Wide (pairs joined) or narrow text to UTF-8, cut to capacity bytes
+// (at least 5) with whole code points, always terminated.
+void wideToUtf8(const wchar_t* text, char* out, size_t capacity);
+void narrowToUtf8(const char* text, char* out, size_t capacity);
+
 // Wide strings as bytes, low byte first; at most count units, stopping after
 // the first 0 unit has been copied.
 void wideToBytes(const wchar_t* source, uint8_t* destination, size_t count);

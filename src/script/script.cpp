@@ -36,8 +36,8 @@ void replaceText(char*& owned, const char* text) {
 }
 
 void setSilentMode(SfxSettings& settings, const char* value) {
-    if (settings.silentMode == 1) return;  // the silent switch, or Silent=1, is final
-    settings.silentMode = value[0] >= '0' && value[0] <= '9' ? value[0] - '0' : 2;
+    if (settings.silentMode == SilentHidden) return;  // the silent switch, or Silent=1, is final
+    settings.silentMode = value[0] >= '0' && value[0] <= '9' ? value[0] - '0' : SilentLocked;
 }
 
 void setOverwrite(SfxSettings& settings, const char* value) {
@@ -87,7 +87,7 @@ void runCommand(const ScriptContext& context, ScriptWindow* window, ScriptKeywor
     case KeyTempMode:
         if (phase == PhaseSettings) {
             settings.tempMode = true;
-            if (settings.silentMode == 0) settings.silentMode = 2;
+            if (settings.silentMode == SilentInteractive) settings.silentMode = SilentLocked;
         } else {
             prepareTempFolder(settings, window, line.value, line.parameter[0], line.parameter[1]);
         }

@@ -5,8 +5,12 @@
 
 #include "script/app_identity.h"
 
+// The silent mode's values with a meaning of their own; 3 to 9 start the
+// extraction by themselves with the dialog shown, as 2 does.
+enum SilentMode : int { SilentInteractive = 0, SilentHidden = 1, SilentLocked = 2 };
+
 struct SfxSettings {
-    int silentMode = 0;                 // 0 interactive, 1 hidden, 2 destination locked, 3..9 automatic
+    int silentMode = SilentInteractive;  // a SilentMode, or 3..9
     bool silentSwitch = false;          // the silent switch was on the command line
     bool tempMode = false;              // extraction into a temporary folder
     bool tempQuestionDeclined = false;  // the TempMode question was answered No

@@ -12,6 +12,7 @@
 #include "platform/file_table.h"
 #include "platform/fs_ops.h"
 #include "platform/process.h"
+#include "platform/win32/filetime.h"
 #include "platform/win32/wide_name.h"
 
 namespace {
@@ -135,13 +136,7 @@ bool File::truncate() { return SetEndOfFile(systemHandle(handle)) != 0; }
 
 void File::setTimes(const TimeValue* modification, const TimeValue* creation, const TimeValue* access) {
     auto given = [](const TimeValue* time) { return time != nullptr && time->isSet(); };
-    auto convert = [](const TimeValue* time) {
-        const uint64_t value = time->toFileTime();
-        FILETIME result;
-        result.dwLowDateTime = static_cast<DWORD>(value);
-        result.dwHighDateTime = static_cast<DWORD>(value >> 32);
-        return result;
-    };
+    auto convert = [](const TimeValue* time) { return toFiletime(time->toFileTime()); };
     FILETIME times[3] = {};
     if (given(creation)) times[0] = convert(creation);
     if (given(access)) times[1] = convert(access);

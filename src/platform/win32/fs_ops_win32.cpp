@@ -8,19 +8,10 @@
 #include "platform/charset.h"
 #include "platform/fs_ops.h"
 #include "platform/paths.h"
+#include "platform/win32/filetime.h"
 #include "platform/win32/wide_name.h"
 
 namespace {
-
-uint64_t fromFiletime(const FILETIME& value) {
-    return static_cast<uint64_t>(value.dwHighDateTime) << 32 | value.dwLowDateTime;
-}
-FILETIME toFiletime(uint64_t value) {
-    FILETIME result;
-    result.dwLowDateTime = static_cast<DWORD>(value);
-    result.dwHighDateTime = static_cast<DWORD>(value >> 32);
-    return result;
-}
 
 template <typename Data>
 void fillCommon(const Data& data, FoundEntry& entry) {

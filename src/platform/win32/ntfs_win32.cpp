@@ -4,17 +4,11 @@
 
 #include "platform/fs_ops.h"
 #include "platform/ntfs_access.h"
+#include "platform/win32/filetime.h"
 
 namespace {
 
 bool useWide(const wchar_t* nameW) { return isNtSystem() && nameW != nullptr && *nameW != 0; }
-
-FILETIME fileTime(uint64_t value) {
-    FILETIME result;
-    result.dwLowDateTime = static_cast<DWORD>(value);
-    result.dwHighDateTime = static_cast<DWORD>(value >> 32);
-    return result;
-}
 
 }  // namespace
 
@@ -51,7 +45,7 @@ void NtfsAccess::restoreTimes(const char* name, const wchar_t* nameW, uint64_t c
                       ? CreateFileW(nameW, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr)
                       : CreateFileA(name, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
-    const FILETIME times[3] = {fileTime(creation), fileTime(access), fileTime(write)};
+    const FILETIME times[3] = {toFiletime(creation), toFiletime(access), toFiletime(write)};
     SetFileTime(file, &times[0], &times[1], &times[2]);
     CloseHandle(file);
 }

@@ -2,18 +2,7 @@
 #include <windows.h>
 
 #include "platform/time_value.h"
-
-namespace {
-FILETIME toFiletime(uint64_t value) {
-    FILETIME result;
-    result.dwLowDateTime = static_cast<DWORD>(value);
-    result.dwHighDateTime = static_cast<DWORD>(value >> 32);
-    return result;
-}
-uint64_t fromFiletime(const FILETIME& value) {
-    return static_cast<uint64_t>(value.dwHighDateTime) << 32 | value.dwLowDateTime;
-}
-}  // namespace
+#include "platform/win32/filetime.h"
 
 void TimeValue::fromFileTime(uint64_t fileTime) {
     const FILETIME utc = toFiletime(fileTime);
