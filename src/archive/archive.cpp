@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "crypt/secure_wipe.h"
 #include "core/crc32.h"
 #include "core/error_accounting.h"
 #include "core/messages.h"
@@ -24,7 +23,7 @@ uint16_t headerCheck(const uint8_t* header, size_t size) {
     return size <= 2 ? 0 : static_cast<uint16_t>(crc32Of(header + 2, size - 2));
 }
 
-Archive::Archive(char* passwordBuffer) : password(passwordBuffer != nullptr ? passwordBuffer : ownPassword) {
+Archive::Archive(Password* shared) : password(shared != nullptr ? *shared : ownPassword) {
     mainHeader.blockType = BlockMain;
     mainHeader.headerSize = kMainHeaderSize;
 }
@@ -32,7 +31,6 @@ Archive::Archive(char* passwordBuffer) : password(passwordBuffer != nullptr ? pa
 Archive::~Archive() {
     fileHeader.serviceData.release();
     serviceHeader.serviceData.release();
-    secureWipe(ownPassword, sizeof ownPassword);
 }
 
 bool Archive::openArchive(const char* name, const wchar_t* nameW) {

@@ -9,8 +9,8 @@
 
 #include "archive/block_format.h"
 #include "crypt/aes.h"
+#include "crypt/password.h"
 #include "core/grow_array.h"
-#include "archive/data_pipe.h"
 #include "platform/file.h"
 #include "platform/time_value.h"
 
@@ -63,10 +63,9 @@ struct FileHeader : BlockHeader {
 
 class Archive : public File {
 public:
-    // password: a 128-byte buffer shared with the caller (the extraction
-    // options' password), read and filled by the header decryption; nullptr
-    // gives the archive an empty one of its own.
-    explicit Archive(char* password = nullptr);
+    // password: shared with the caller (the extraction's), read and filled by
+    // the header decryption; nullptr gives the archive an empty one of its own.
+    explicit Archive(Password* password = nullptr);
     ~Archive() override;
 
     // Opens with reporting and identifies without tolerating a broken main header.
@@ -83,7 +82,7 @@ public:
     size_t findBlockOfType(uint8_t type);
     size_t findServiceBlock(const char* name);
 
-    char* password;
+    Password& password;
     AesDecryptor headerDecryptor;
     uint8_t headerSalt[kSaltSize] = {};
     uint8_t markerBytes[kMarkerSize] = {};
@@ -103,16 +102,13 @@ public:
     bool encrypted = false;
     bool hasComment = false;
 
-    // --- Data pipe: the extraction layer embeds its DataPipe here. ---
-    DataPipe pipe;  // unpacks service data (comments and the like)
-
 private:
     bool findMarker();
     void preScanForComment();
     bool decodeFileBlock(class HeaderBuffer& buffer, FileHeader& header, bool service);
     size_t headerCorrupt(const char* name, int code);
 
-    char ownPassword[kPasswordCapacity] = {};
+    Password ownPassword;
 };
 
 // The marker test: seven bytes compared one by one, so that the program's own

@@ -67,7 +67,6 @@ constexpr int kFirstEncryptedBlock = kMarkerSize + kMainHeaderSize;
 // into a 4096-byte buffer.
 constexpr int kNameCapacity = 1024;
 constexpr int kNameFieldLimit = 4095;
-constexpr int kPasswordCapacity = 128;
 // The unpacked size a file header gives when its writer did not know it (a
 // low word of 0xFFFFFFFF without the large-size fields).
 constexpr uint64_t kUnknownUnpackedSize = uint64_t(0x7FFFFFFF) << 32;

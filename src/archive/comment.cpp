@@ -54,16 +54,16 @@ bool unpackServiceData(Archive& archive, GrowArray<uint8_t>* memory, File* file)
 
     PipeEntry entry;
     entry.packedSize = header.packedLow;
-    entry.password = archive.password;
+    entry.password = archive.password.text();
     entry.file = file;
     if (file == nullptr && memory != nullptr) {
         memory->resize(header.unpackedLow);
         entry.memory = memory->data();
         entry.memorySize = header.unpackedLow;
     }
-    if ((header.flags & FileEncrypted) && archive.password[0] == 0) return false;  // never asked for here
+    if ((header.flags & FileEncrypted) && archive.password.empty()) return false;  // never asked for here
     entry.showProgress = false;
-    DataPipe& pipe = archive.pipe;
+    DataPipe pipe;
     pipe.prepareEntry(archive, header, entry);
 
     if (header.method == MethodStored) {
@@ -95,7 +95,7 @@ CommentStatus readCommentWithStatus(Archive& archive, GrowArray<char>& comment) 
     // The pre-scan saw a "CMT" block: not finding it again is damage too.
     if (archive.findServiceBlock("CMT") == 0) return CommentDamaged;
     const FileHeader& header = archive.serviceHeader;
-    if ((header.flags & FileEncrypted) && (archive.password == nullptr || archive.password[0] == 0) &&
+    if ((header.flags & FileEncrypted) && archive.password.empty() &&
         archive.computedCheck == header.storedCheck)
         return CommentLocked;
     GrowArray<uint8_t> bytes;

@@ -167,14 +167,14 @@ size_t Archive::readBlockHeader() {
 
     if (decrypt) {
         if (read(headerSalt, kSaltSize) < kSaltSize) return 0;
-        if (password[0] == 0) {
-            userServices().askPassword(password, name());
-            if (password[0] == 0) {
+        if (password.empty()) {
+            userServices().askPassword(password.buffer(), name());
+            if (password.empty()) {
                 close();
                 fatalExit(ExitUserBreak);
             }
         }
-        setupKey(headerDecryptor, password, headerSalt, mainHeader.encryptionVersion >= 36, false);
+        setupKey(headerDecryptor, password.text(), headerSalt, mainHeader.encryptionVersion >= 36, false);
     }
 
     const size_t headRead = buffer.read(kBlockHeadSize);

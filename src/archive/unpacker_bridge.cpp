@@ -5,17 +5,15 @@
 #include "core/error_accounting.h"
 #include "unpack/unpacker.h"
 
-UnpackerBridge::UnpackerBridge(UnpackIO& io) {
-    Unpacker* made = new (std::nothrow) Unpacker(io);
-    if (made == nullptr) outOfMemory();
-    made->init();
-    unpacker = made;
+UnpackerBridge::UnpackerBridge(UnpackIO& io) : unpacker(new (std::nothrow) Unpacker(io)) {
+    if (unpacker == nullptr) outOfMemory();
+    unpacker->init();
 }
 
-UnpackerBridge::~UnpackerBridge() { delete static_cast<Unpacker*>(unpacker); }
+// Here, where the Unpacker is complete.
+UnpackerBridge::~UnpackerBridge() = default;
 
 void UnpackerBridge::unpackEntry(uint64_t expectedSize, int unpackVersion, bool solid) {
-    Unpacker* u = static_cast<Unpacker*>(unpacker);
-    u->expectedSize = expectedSize;
-    u->unpackEntry(unpackVersion, solid);
+    unpacker->expectedSize = expectedSize;
+    unpacker->unpackEntry(unpackVersion, solid);
 }

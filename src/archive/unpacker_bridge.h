@@ -1,11 +1,14 @@
 #pragma once
 // The extraction's one handle on the decompressor: an Unpacker bound to a
 // pipe, created once and reused for the entries of a run (its window is what a
-// solid archive carries from one entry to the next). The Unpacker's own
-// header stays out of the files that include this one.
+// solid archive carries from one entry to the next). The Unpacker is only
+// declared here, so its own header stays out of the files that include this one.
 #include <cstdint>
+#include <memory>
 
 #include "unpack/unpack_io.h"
+
+class Unpacker;
 
 class UnpackerBridge {
 public:
@@ -17,5 +20,5 @@ public:
     void unpackEntry(uint64_t expectedSize, int unpackVersion, bool solid);
 
 private:
-    void* unpacker = nullptr;
+    std::unique_ptr<Unpacker> unpacker;
 };

@@ -39,11 +39,10 @@ int runExtract(const ExtractCommandOptions& command) {
     options.overwriteMode = command.overwrite == "always" ? OverwriteAlways : OverwriteAsk;
     options.restoreSecurity = true;
     if (command.passwordGiven) {
-        if (command.password.size() >= sizeof options.password) {
-            printText(stderr, "ulk: the password is longer than %zu characters\n", sizeof options.password - 1);
+        if (command.password.size() >= Password::kCapacity || !options.password.assign(command.password.c_str())) {
+            printText(stderr, "ulk: the password is longer than %zu characters\n", Password::kCapacity - 1);
             return ExitFatal;
         }
-        std::strcpy(options.password, command.password.c_str());
     }
     if (!command.testOnly && !setDestination(options, command.destination)) {
         printText(stderr, "ulk: the destination folder name is too long\n");

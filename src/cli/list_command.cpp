@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "archive/archive.h"
+#include "archive/block_cursor.h"
 #include "archive/comment.h"
-#include "archive/volume.h"
 #include "cli/console_services.h"
 #include "cli/ulk_options.h"
 #include "core/error_accounting.h"
@@ -135,11 +135,12 @@ std::string printable(std::string text) {
 
 // Walks the archive and its further volumes.
 void collectEntries(Archive& archive, std::vector<ListedEntry>& entries) {
-    bool haveBlock = false;
     bool afterEntry = false;
-    for (;;) {
-        if (!haveBlock && archive.readBlockHeader() == 0) break;
-        haveBlock = false;
+    BlockCursor cursor(archive);
+    while (cursor.next(false) != 0) {
+        // Service blocks at the start of a volume are not shown under the
+        // entry that ended the volume before.
+        if (cursor.enteredVolume()) afterEntry = false;
         if (archive.currentBlockType == BlockService) {
             if (afterEntry && !entries.empty()) noteNtfsBlock(archive.serviceHeader, entries.back());
             archive.skipToNextBlock();
@@ -165,10 +166,6 @@ void collectEntries(Archive& archive, std::vector<ListedEntry>& entries) {
                 e.split = (h.flags & (FileSplitBefore | FileSplitAfter)) != 0;
                 entries.push_back(e);
             }
-        } else if (archive.currentBlockType == BlockEnd) {
-            if ((archive.endHeader.flags & EndNextVolume) == 0 || !openNextVolume(archive, nullptr)) break;
-            haveBlock = true;
-            continue;
         }
         archive.skipToNextBlock();
     }
@@ -273,7 +270,7 @@ ListedComment readListedComment(Archive& archive, bool interactive) {
     GrowArray<char> comment;
     listed.status = readCommentWithStatus(archive, comment);
     if (listed.status == CommentLocked && interactive) {
-        if (userServices().askPassword(archive.password, "the archive comment"))
+        if (userServices().askPassword(archive.password.buffer(), "the archive comment"))
             listed.status = readCommentWithStatus(archive, comment);
         else
             runState().cancel = CancelState::None;  // declining this question cancels nothing else
@@ -313,13 +310,12 @@ void printComment(const ListedComment& comment) {
 }  // namespace
 
 int runList(const ListOptions& options) {
-    char password[kPasswordCapacity] = {};
+    Password password;
     if (options.passwordGiven) {
-        if (options.password.size() >= sizeof password) {
-            printText(stderr, "ulk: the password is longer than %zu characters\n", sizeof password - 1);
+        if (options.password.size() >= Password::kCapacity || !password.assign(options.password.c_str())) {
+            printText(stderr, "ulk: the password is longer than %zu characters\n", Password::kCapacity - 1);
             return ExitFatal;
         }
-        std::strcpy(password, options.password.c_str());
     }
     ListServices console(stdinIsTerminal(), options.json);
     setUserServices(&console);
@@ -328,7 +324,7 @@ int runList(const ListOptions& options) {
     ListedComment comment;
     bool identified = false;
     {
-        Archive archive(password);
+        Archive archive(&password);
         if (!archive.open(options.archive.c_str(), nullptr)) {
             reportCannotOpen(options.archive.c_str(), lastSystemError());
             raiseError(ExitOpen);
@@ -348,7 +344,6 @@ int runList(const ListOptions& options) {
         printTable(entries);
         printComment(comment);
     }
-    std::memset(password, 0, sizeof password);
     setUserServices(nullptr);
     return exitCode();
 }

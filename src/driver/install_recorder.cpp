@@ -123,8 +123,7 @@ bool writeRecordFile(const UninstallRecord& record, const char* name) {
 // Where the archive starts, found before the work (a cancelled run may not
 // search an archive any more).
 int64_t InstallRecorder::findStubLength(const char* modulePath, const wchar_t* modulePathW) {
-    char password[kPasswordCapacity] = {};
-    Archive archive(password);
+    Archive archive;
     archive.reportErrors = false;
     if (!archive.open(modulePath, modulePathW) || !archive.identifyArchive(false)) return 0;
     return archive.archiveOffset;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "archive/block_format.h"
+#include "crypt/password.h"
 #include "extract/string_list.h"
 
 struct FileHeader;
@@ -57,7 +58,7 @@ struct ExtractOptions {
     ExtractMode mode = ExtractMode::Extract;
     StringList fileMasks;  // an entry is selected when it matches one of these
     StringList archiveNames;
-    char password[kPasswordCapacity] = {};
+    Password password;
     int overwriteMode = OverwriteAsk;
     bool restoreSecurity = false;
     ExtractObserver* observer = nullptr;

@@ -1,22 +1,16 @@
-// The top of the extraction: options, the run, the loop over archives and
-// blocks, and the selection of entries by masks.
-#include <cstring>
+// The top of the extraction: options, the run and the loop over archives.
+#include "extract/extraction.h"
+
 #include <memory>
 
 #include "archive/archive.h"
-#include "crypt/key_cache.h"
-#include "crypt/secure_wipe.h"
+#include "archive/block_cursor.h"
 #include "core/error_accounting.h"
-#include "core/messages.h"
 #include "core/run_state.h"
+#include "crypt/key_cache.h"
 #include "extract/extractor.h"
-#include "platform/charset.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-
-// The password must not outlive the run in memory; the pipe's decryptor
-// wipes its own key state.
-Extractor::~Extractor() { secureWipe(password, sizeof password); }
 
 void runExtraction(const char* archiveName, const wchar_t* archiveNameW, ExtractRecorder* recorder) {
     ExtractOptions options;
@@ -30,11 +24,12 @@ void runExtraction(const char* archiveName, const wchar_t* archiveNameW, Extract
 namespace {
 
 // Whatever way the run ends (a fatal exit in tests unwinds through it), the
-// passwords it was given or asked for and the keys derived from them go.
+// password the caller's options hold and the keys derived from any password
+// go; the extraction's own copy wipes itself.
 struct SecretsWipedAtEnd {
     ExtractOptions& options;
     ~SecretsWipedAtEnd() {
-        secureWipe(options.password, sizeof options.password);
+        options.password.wipe();
         clearKeyCache();
     }
 };
@@ -44,73 +39,55 @@ struct SecretsWipedAtEnd {
 void runExtractionWith(ExtractOptions& options) {
     beginRun();
     SecretsWipedAtEnd wipe{options};
-    auto extractor = std::make_unique<Extractor>();
-    extractAll(*extractor, options);
+    auto extraction = std::make_unique<Extraction>(options);
+    extraction->extractAll();
 }
 
-void extractAll(Extractor& extractor, ExtractOptions& options) {
+void Extraction::extractAll() {
     options.archiveNames.rewind();
-    while (options.archiveNames.nextString(extractor.archiveName, kNameCapacity, extractor.archiveNameW,
-                                           kNameCapacity))
-        extractArchive(extractor, options);
+    while (options.archiveNames.nextString(archiveName, kNameCapacity, archiveNameW, kNameCapacity)) extractArchive();
     // A cancelled run (Cancel, Ctrl+C, a password prompt declined) ends as a
     // user break wherever the cancel stopped it: at an entry's line as inside
     // its data. An earlier warning or error keeps its own code.
     if (runState().cancelled())
         raiseError(ExitUserBreak);
-    else if (extractor.extractedCount == 0)
+    else if (extractedCount == 0)
         raiseError(ExitWarning);
 }
 
-void extractArchive(Extractor& extractor, ExtractOptions& options) {
-    // The archive shares the run's password buffer, so a password typed for
+void Extraction::extractArchive() {
+    // The archive shares the run's password, so a password typed for
     // encrypted headers also opens the entries.
-    if (options.password[0] != 0) std::memcpy(extractor.password, options.password, sizeof extractor.password);
-    Archive archive(extractor.password);
-    const wchar_t* nameW = extractor.archiveNameW[0] != 0 ? extractor.archiveNameW : nullptr;
+    if (!options.password.empty()) password.assign(options.password.text());
+    Archive archive(&password);
+    const wchar_t* nameW = archiveNameW[0] != 0 ? archiveNameW : nullptr;
     ExtractObserver* observer = options.observer;
-    const bool opened = observer != nullptr ? archive.open(extractor.archiveName, nameW)
-                                            : archive.openWithReport(extractor.archiveName, nameW);
+    const bool opened = observer != nullptr ? archive.open(archiveName, nameW) : archive.openWithReport(archiveName, nameW);
     if (!opened) {
-        if (observer != nullptr) observer->cannotOpen(extractor.archiveName, lastSystemError());
+        if (observer != nullptr) observer->cannotOpen(archiveName, lastSystemError());
         raiseError(ExitOpen);
         return;
     }
     if (!archive.identifyArchive(false)) {
         // The module stays quiet when its own file holds no archive.
         if (observer != nullptr)
-            observer->notAnArchive(extractor.archiveName);
-        else if (hasExtension(extractor.archiveName, "ulk"))
+            observer->notAnArchive(archiveName);
+        else if (hasExtension(archiveName, "ulk"))
             raiseError(ExitWarning);
         return;
     }
     if (!archive.isOpen()) return;
     if (observer != nullptr) observer->archiveOpened();
 
-    DataPipe& pipe = extractor.pipe;
     pipe.archiveLength = uint64_t(archive.length());
-    extractor.matchedCount = 0;
     pipe.nextVolumeNeeded = false;
-    extractor.lastExtracted = false;
-    extractor.authenticityFound = false;
-    extractor.allExact = true;
-    for (;;) {
-        size_t size = archive.readBlockHeader();
-        if (!extractEntry(extractor, options, archive, size)) break;
+    walk = Walk{};
+    produced.done = false;
+    // The end of a volume leads on only while the last entry continues.
+    BlockCursor cursor(archive);
+    while (cursor.next(pipe.nextVolumeNeeded) != 0) {
+        if (cursor.enteredVolume()) walk.authenticityFound = false;
+        if (!extractBlock(archive)) return;
     }
-}
-
-int selectEntry(ExtractOptions& options, const FileHeader& header, bool& exact) {
-    exact = false;
-    if (std::strlen(header.fileName) >= kNameCapacity || wideLength(header.fileNameW) >= kNameCapacity) return 0;
-    options.fileMasks.rewind();
-    const char* mask = nullptr;
-    const wchar_t* maskW = nullptr;
-    for (int number = 1; options.fileMasks.nextString(mask, maskW); number++) {
-        if (maskMatchesName(mask, header.fileName)) {
-            exact = equalsIgnoreCase(mask, header.fileName);
-            return number;
-        }
-    }
-    return 0;
+    if (cursor.volumeMissing()) raiseError(ExitWarning);
 }

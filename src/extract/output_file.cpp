@@ -78,10 +78,8 @@ bool commitReplacement(File& output, const char* name, const wchar_t* nameW) {
     return false;
 }
 
-bool createOutputFile(const ExtractOptions&, File* file, char* name, uint32_t dosTime, uint64_t unpackedSize,
-                      int overwriteMode, wchar_t* nameW, bool& declined, bool* replacing) {
-    declined = false;
-    if (replacing != nullptr) *replacing = false;
+OutputResult createOutputFile(File* file, char* name, wchar_t* nameW, uint32_t dosTime, uint64_t unpackedSize,
+                              int overwriteMode) {
     bool triedShortName = false;
     bool replaceExisting = false;
     while (pathExists(name, nameW)) {
@@ -105,29 +103,24 @@ bool createOutputFile(const ExtractOptions&, File* file, char* name, uint32_t do
             replaceExisting = true;
             break;
         }
-        if (answer == ReplaceDecision::Skip) {
-            declined = true;
-            return false;
-        }
+        if (answer == ReplaceDecision::Skip) return OutputResult::Declined;
         if (answer == ReplaceDecision::Rename) {
             buffer[kNameSize - 1] = 0;
-            if (!applyRename(name, buffer)) return false;
+            if (!applyRename(name, buffer)) return OutputResult::Failed;
             if (nameW != nullptr) nameW[0] = 0;
             continue;
         }
         fatalExit(ExitUserBreak);  // Cancel, or a question that could not be asked
     }
     const wchar_t* wide = nameW != nullptr && nameW[0] != 0 ? nameW : nullptr;
-    if (replaceExisting && file != nullptr && replacing != nullptr && !isFolderAttributes(getAttributes(name, wide)) &&
-        createTemporary(*file, name, wide)) {
-        *replacing = true;
-        return true;
-    }
-    if (file != nullptr && file->create(name, wide)) return true;
+    if (replaceExisting && file != nullptr && !isFolderAttributes(getAttributes(name, wide)) &&
+        createTemporary(*file, name, wide))
+        return OutputResult::Replacing;
+    if (file != nullptr && file->create(name, wide)) return OutputResult::Created;
     clearAttributes(name, wide);
     createFolderPath(name, wide, true);
-    if (file != nullptr) return file->create(name, wide);
-    return removeFile(name, wide);
+    const bool made = file != nullptr ? file->create(name, wide) : removeFile(name, wide);
+    return made ? OutputResult::Created : OutputResult::Failed;
 }
 
 bool fixShortNameConflict(const char* name, const wchar_t* nameW) {

@@ -7,18 +7,26 @@
 
 class File;
 
+// What became of an entry's output.
+enum class OutputResult {
+    Created,    // a new file (or the existing one, replaced in place) is open
+    Replacing,  // a temporary beside the existing file is open; commitReplacement finishes it
+    Declined,   // the user chose to keep the existing file
+    Failed,     // could not be created (or the name did not fit after a rename)
+};
+
 // name: 1024-byte buffer, changed by a rename; nameW: 1024 units or nullptr,
 // cleared by a rename. Without a File object an existing file in the way is
-// deleted instead (a folder entry whose path is taken by a file). declined is
-// set when the user chose to keep the existing file.
+// deleted instead (a folder entry whose path is taken by a file): Created
+// then means the way is free.
 //
-// With `replacing` given, a file that replaces an existing one is created
-// under a temporary name in the same folder and `replacing` is set: the old
-// file stays until commitReplacement moves the finished output over it, and a
-// failed entry only loses the temporary (the File deletes it). A new file, or
-// a replacement whose temporary cannot be made, is created under the name.
-bool createOutputFile(const ExtractOptions& options, File* file, char* name, uint32_t dosTime, uint64_t unpackedSize,
-                      int overwriteMode, wchar_t* nameW, bool& declined, bool* replacing = nullptr);
+// With a File, a file that replaces an existing one is created under a
+// temporary name in the same folder (Replacing): the old file stays until
+// commitReplacement moves the finished output over it, and a failed entry
+// only loses the temporary (the File deletes it). A new file, or a
+// replacement whose temporary cannot be made, is created under the name.
+OutputResult createOutputFile(File* file, char* name, wchar_t* nameW, uint32_t dosTime, uint64_t unpackedSize,
+                              int overwriteMode);
 
 // Closes the finished temporary output and moves it over name/nameW. On
 // failure the temporary is removed and the old file is left as it was.

@@ -71,7 +71,7 @@ RunResult runExtract(const std::string& archive, const RunSetup& setup) {
     options.archiveNames.addString(archive.c_str());
     options.overwriteMode = setup.overwriteMode;
     options.restoreSecurity = setup.restoreSecurity;
-    std::strncpy(options.password, setup.password.c_str(), sizeof options.password - 1);
+    options.password.assign(setup.password.c_str());
     std::strncpy(options.destination, setup.destination.c_str(), sizeof options.destination - 1);
     try {
         runExtractionWith(options);

@@ -57,9 +57,11 @@ struct ReadEntry {
     TimeValue times[4];
 };
 
-std::vector<ReadEntry> readBack(const Bytes& bytes, char* password = nullptr) {
+std::vector<ReadEntry> readBack(const Bytes& bytes, const char* password = "") {
     TempArchive file(bytes);
-    Archive archive(password);
+    Password given;
+    given.assign(password);
+    Archive archive(&given);
     std::vector<ReadEntry> out;
     if (!archive.openArchive(file.name(), nullptr)) return out;
     while (archive.findBlockOfType(BlockFile) != 0) {
