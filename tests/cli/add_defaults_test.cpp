@@ -35,6 +35,11 @@ TEST(AddDefaults, AnInstallerIsSolidAtTheInstallerLevelUnlessTheAuthorChose) {
     };
     int n = 0;
     for (const Case& c : cases) {
+#ifdef ULK_TESTS_UNDER_EMULATOR
+        // The higher levels map tables of many megabytes, which the emulated
+        // 32-bit build's sanitizer cannot shadow; the 64-bit builds run them.
+        if (c.level > 3) continue;
+#endif
         std::string shown;
         for (const std::string& option : c.options) shown += " " + option;
         SCOPED_TRACE("ulk a" + shown);

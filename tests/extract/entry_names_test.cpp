@@ -8,6 +8,7 @@
 
 #include "archive/archive.h"
 #include "extract/entry_names.h"
+#include "platform/charset.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -38,7 +39,7 @@ TEST(EntryNames, WorkingNamesAndTheirVerdict) {
     struct Case {
         const char* narrow;
         const wchar_t* wide;
-        const char* working;  // with '\\' for the native separator
+        const char* working;  // with '\\' for the native separator; nullptr: the wide name in narrow text
         bool inside;
     } cases[] = {
         {"dir\\f.txt", nullptr, "dir\\f.txt", true},
@@ -46,7 +47,7 @@ TEST(EntryNames, WorkingNamesAndTheirVerdict) {
         {"C:\\Windows\\x.dll", nullptr, "Windows\\x.dll", true},
         {"\\\\srv\\share\\a", nullptr, "a", true},
         // The wide name wins when it converts to a valid narrow name.
-        {"caf?.txt", L"caf\u00e9.txt", "caf\u00e9.txt", true},
+        {"caf?.txt", L"caf\u00e9.txt", nullptr, true},
         {"ok.txt", L"..\\up.txt", "up.txt", true},
         {"ok.txt", L"CON", "CON", false},
         // Both forms are checked: a wide name the narrow one cannot stand for
@@ -62,7 +63,9 @@ TEST(EntryNames, WorkingNamesAndTheirVerdict) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.narrow);
         const EntryNames names = namesOf(c.narrow, c.wide);
-        EXPECT_EQ(names.working, native(c.working));
+        char narrowed[64] = {};
+        if (c.working == nullptr) ASSERT_TRUE(toNarrow(c.wide, narrowed, sizeof narrowed));
+        EXPECT_EQ(names.working, c.working != nullptr ? native(c.working) : std::string(narrowed));
         EXPECT_EQ(names.useWide, c.wide != nullptr);
         EXPECT_EQ(staysInsideDestination(testRun, names), c.inside);
     }
@@ -71,7 +74,9 @@ TEST(EntryNames, WorkingNamesAndTheirVerdict) {
 TEST(EntryNames, ALinkInsideTheDestinationIsNotFollowed) {
     TempDir temp;
     fs::create_directory(temp.path / "out");
-    fs::create_directory_symlink(temp.path, temp.path / "out" / "link");
+    std::error_code linkError;
+    fs::create_directory_symlink(temp.path, temp.path / "out" / "link", linkError);
+    if (linkError) GTEST_SKIP() << "this system makes no folder links here: " << linkError.message();
     ExtractOptions run;
     std::strcpy(run.destination, (temp / "out/").c_str());
     EXPECT_FALSE(staysInsideDestination(run, namesOf("link\\x.txt")));
