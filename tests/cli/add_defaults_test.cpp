@@ -12,6 +12,12 @@
 #include "support/temp_dir.h"
 
 TEST(AddDefaults, AnInstallerIsSolidAtTheInstallerLevelUnlessTheAuthorChose) {
+#ifdef ULK_TESTS_UNDER_EMULATOR
+    // The coders map tables of many megabytes, which the emulated 32-bit
+    // build's sanitizer cannot shadow (as for the writer's own tests); the
+    // 64-bit and Windows builds run this.
+    GTEST_SKIP() << "the writer's tables do not fit the emulated sanitizer";
+#endif
     TempDir temp;
     std::string numbers, more;
     for (int i = 0; i < 4000; i++) numbers += std::to_string(i) + "\n";
@@ -35,11 +41,6 @@ TEST(AddDefaults, AnInstallerIsSolidAtTheInstallerLevelUnlessTheAuthorChose) {
     };
     int n = 0;
     for (const Case& c : cases) {
-#ifdef ULK_TESTS_UNDER_EMULATOR
-        // The higher levels map tables of many megabytes, which the emulated
-        // 32-bit build's sanitizer cannot shadow; the 64-bit builds run them.
-        if (c.level > 3) continue;
-#endif
         std::string shown;
         for (const std::string& option : c.options) shown += " " + option;
         SCOPED_TRACE("ulk a" + shown);
